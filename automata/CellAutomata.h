@@ -1,0 +1,135 @@
+// The cellular automaton engine: one object per tool window. For each run the driver fills
+// `settings` (and `kernel` in colour mode 4), binds the run's pictures with Prepare, then calls
+// Seed, Infect and PostProcess.
+//
+// What holds for the whole engine:
+// - Pictures are WorkImage headers of one size: 8-bit, three channels (blue, green, red) or one,
+//   rows padded to a multiple of 4 bytes; coordinates (x = column, y = row) count rows in storage
+//   order. The host's pictures and the tile picture are borrowed and never released.
+// - Cell states: 0 empty, 1..27 active (the value is the cell's rule code), 192 retired/blocked.
+// - Directions 0..7 name the eight neighbours: 0 (x-1, y+1), 1 (x, y+1), 2 (x+1, y+1), 3 (x-1, y),
+//   4 (x+1, y), 5 (x-1, y-1), 6 (x, y-1), 7 (x+1, y-1): reading order on screen for bottom-up
+//   pictures. They index the semaphores, the filter coefficients and the neighbour offsets.
+// - Stages report by bool: false when the last Prepare did not bind valid pictures (nothing is
+//   touched), true otherwise. Rules report a direction or -1.
+// - Every random choice goes through RandomBelow.
+#ifndef MORVALEN_AUTOMATA_CELL_AUTOMATA_H
+#define MORVALEN_AUTOMATA_CELL_AUTOMATA_H
+
+#include "AutomataSettings.h"
+#include "ImageLibrary.h"
+#include "RandomSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+inline constexpr uint8_t kEmptyCell = 0;
+inline constexpr uint8_t kRetiredCell = 192;
+
+// The optional progress callback of the stages: no arguments, no result.
+using ProgressCallback = std::function<void()>;
+
+// Geometry and pictures of the current run.
+struct AutomataBuffers {
+    bool valid = false;       // output, cell and next-cell pictures were bound by the last Prepare
+    bool hasContour = false;  // a contour picture was given
+    int32_t width = 0, height = 0;
+    int32_t grayStride = 0;    // bytes per row of a one-channel picture: width + grayPadding
+    int32_t colorStride = 0;   // bytes per row of a three-channel picture: 3 width + colorPadding
+    int32_t grayPadding = 0;   // RowPadding(width, 8)
+    int32_t colorPadding = 0;  // RowPadding(width, 24)
+    uint8_t *outputPixels = nullptr;
+    uint8_t *sourcePixels = nullptr;
+    uint8_t *cellPixels = nullptr;
+    uint8_t *nextCellPixels = nullptr;
+    uint8_t *contourPixels = nullptr;
+    WorkImage *outputImage = nullptr;    // painted in place: the result of the run
+    WorkImage *sourceImage = nullptr;    // the colour source, passed down the chains of cells
+    WorkImage *cellImage = nullptr;      // states read during a sweep
+    WorkImage *nextCellImage = nullptr;  // states written during a sweep
+    WorkImage *contourImage = nullptr;   // optional
+    int32_t iteration = 0;               // 0-based index of the sweep in progress
+    int32_t centerX = 0, centerY = 0;    // target of "Implode" and "Explode"
+    WorkImage *tileImage = nullptr;      // optional tiled background
+    uint8_t *tilePixels = nullptr;
+    imaging::OwnedImage momentMaskImage;  // stroke mask, from Seed to the end of Infect
+    uint8_t *momentMaskPixels = nullptr;
+    imaging::OwnedImage attractorXImage;  // nearest attractor point per pixel, float
+    imaging::OwnedImage attractorYImage;
+    uint8_t lastColor[3] = {};            // colour of the latest growth attempt, blue, green, red
+    imaging::OwnedImage intensityImage;   // grey output picture as it was at Seed time
+    uint8_t *intensityPixels = nullptr;
+};
+
+class CellAutomata {
+public:
+    CellAutomata();
+    virtual ~CellAutomata();
+    CellAutomata(const CellAutomata &) = delete;
+    CellAutomata &operator=(const CellAutomata &) = delete;
+
+    // ---- State and neighbourhood ----
+
+    // Binds the pictures of the next run; contourImage and tileImage may be null. Returns valid.
+    bool Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkImage *cellImage, WorkImage *nextCellImage,
+                 WorkImage *contourImage, WorkImage *tileImage);
+
+    // Bytes that pad a row of `width` pixels (3 bytes each at 24 bits per pixel, else 1) to a
+    // multiple of 4.
+    static int32_t RowPadding(int32_t width, int32_t bitsPerPixel);
+
+    // Fills neighbourOffsets for the cell at (x, y): entries 0..7 for one-channel pictures,
+    // 8..15 for three-channel ones. Without wrap, neighbours beyond the border clamp onto it.
+    void ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap);
+
+    // A uniform integer in 0..n-1; 0 when n is 0 or less.
+    int32_t RandomBelow(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(random_.Below(static_cast<uint32_t>(n))); }
+
+    // Restarts the generator from `seed`, for reproducible runs. The constructor seeds it from the clock.
+    void SeedRandom(uint64_t seed) { random_.Seed(seed); }
+
+    // ---- Growth rules ----
+
+    // The direction the cell with rule `code` at (x, y) grows into, or -1. Sets ruleItem.
+    // ComputeNeighbourOffsets(x, y, false) must have run.
+    int32_t ChooseDirection(int32_t code, const uint8_t *sourcePixels, int32_t x, int32_t y);
+
+    // Three random tries, then a scan up from `start`, then down from it: an open direction or -1.
+    int32_t RandomDirection(int32_t start);
+
+    // ---- Infection stage ----
+
+    bool Infect(const ProgressCallback &progress);
+    bool Step();                         // one sweep; true when nothing grew
+    bool GrowCell(int32_t x, int32_t y);  // true when the cell infected at least one neighbour
+    bool InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels);
+    void ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out);
+    void VaryColor(uint8_t *color);
+
+    // ---- Seeding stage ----
+
+    bool Seed(const ProgressCallback &progress);
+    void PlantSeed(uint8_t *cell, bool overwrite);
+    void PrepareSeedMask(WorkImage *image, int32_t style);
+    bool ApplyContour(bool copyOnly);
+    void BuildAttractorMaps(const float *pointsX, const float *pointsY, int32_t rows, int32_t columns);
+
+    // ---- Post-processing stage ----
+
+    bool PostProcess(const ProgressCallback &progress);
+    bool IsIsolated() const;
+
+    // ---- Members ----
+
+    std::unique_ptr<int32_t[]> neighbourOffsets;  // 16 entries
+    std::unique_ptr<AutomataBuffers> buffers;
+    int32_t ruleItem = 0;  // item of the rule evaluated last: selects semaphores and colours
+    std::unique_ptr<FilterKernel> kernel;
+    std::unique_ptr<AutomataSettings> settings;
+
+private:
+    RandomSource random_;
+};
+
+#endif

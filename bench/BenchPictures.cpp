@@ -1,0 +1,32 @@
+#include "BenchPictures.h"
+
+#include <cstdlib>
+
+namespace bench {
+
+const testing_support::RgbPicture &LargePicture(Size size) {
+    static testing_support::RgbPicture pictures[2];
+    static bool loaded[2] = {};
+    const int i = size == Size::OneMegapixel ? 0 : 1;
+    if (!loaded[i]) {
+        const char *dir = std::getenv("MORVALEN_BENCH_PICTURES");
+        const std::string base = dir != nullptr ? dir : "bench-pictures";
+        pictures[i] = testing_support::LoadPicture(base + (i == 0 ? "/photo_1mp.ppm" : "/photo_12mp.ppm"));
+        loaded[i] = true;
+    }
+    return pictures[i];
+}
+
+bool RequirePicture(benchmark::State &state, Size size, const testing_support::RgbPicture *&picture) {
+    picture = &LargePicture(size);
+    if (!picture->empty()) return true;
+    state.SkipWithError("large picture missing: run tools/make-large.sh bench-pictures (or set MORVALEN_BENCH_PICTURES)");
+    return false;
+}
+
+void ReportMegapixels(benchmark::State &state, double pixels) {
+    state.counters["MP/s"] = benchmark::Counter(pixels * 1e-6 * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+
+}  // namespace bench

@@ -1,0 +1,28 @@
+// The large pictures benchmarks run on: photo_1mp.ppm and photo_12mp.ppm, built by
+// tools/make-large.sh into the folder named by MORVALEN_BENCH_PICTURES (default: bench-pictures
+// in the working directory).
+#ifndef MORVALEN_BENCH_BENCH_PICTURES_H
+#define MORVALEN_BENCH_BENCH_PICTURES_H
+
+#include "TestPictures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace bench {
+
+enum class Size { OneMegapixel, TwelveMegapixels };
+
+// The picture of that size, loaded once; empty when the file is missing.
+const testing_support::RgbPicture &LargePicture(Size size);
+
+// Loads the picture or marks the benchmark skipped with a hint; false when skipped.
+bool RequirePicture(benchmark::State &state, Size size, const testing_support::RgbPicture *&picture);
+
+// Reports megapixels per second of `pixels` pixels per iteration.
+void ReportMegapixels(benchmark::State &state, double pixels);
+
+}  // namespace bench
+
+#endif

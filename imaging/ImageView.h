@@ -1,0 +1,45 @@
+// Private to imaging/: the checked view that every operation takes of its WorkImage arguments,
+// so that validation happens once at the entry and the loops inside are plain pointer walks.
+#ifndef MORVALEN_IMAGING_IMAGE_VIEW_H
+#define MORVALEN_IMAGING_IMAGE_VIEW_H
+
+#include "HostProtocol.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace imaging::detail {
+
+enum class Depth : int32_t { U8 = 8, F32 = 32 };
+
+// Bytes per row of `width` pixels of `channels` x `bytesPerSample`, padded to a multiple of 4.
+// 0 when the row would not fit in an int32.
+int32_t PaddedRowBytes(int32_t width, int32_t channels, int32_t bytesPerSample);
+
+// A non-owning view of a valid image: rows in storage order, `stride` bytes apart.
+struct View {
+    uint8_t *data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    int32_t channels = 0;
+    Depth depth = Depth::U8;
+
+    int32_t rowBytes() const { return width * channels * (depth == Depth::F32 ? 4 : 1); }
+    uint8_t *row(int32_t y) const { return data + static_cast<intptr_t>(y) * stride; }
+};
+
+// The view of `image` when it is valid and of the expected kind: non-null with pixels, positive
+// size, `channels` channels (0: 1 or 3, as the header says) of `depth`, and a stride that holds
+// the row (widthStep when set, else the padded row). Header fields left at 0 take the expected
+// values; filled ones that contradict them make the image invalid.
+std::optional<View> Inspect(const WorkImage *image, int32_t channels, Depth depth);
+
+// Inspect() with the kind the header declares (8-bit unless depth is 32; 1 channel if unset).
+std::optional<View> Inspect(const WorkImage *image);
+
+inline bool SameSize(const View &a, const View &b) { return a.width == b.width && a.height == b.height; }
+
+}  // namespace imaging::detail
+
+#endif

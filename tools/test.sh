@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs all tests. `tools/test.sh asan` does the same in the
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-default}
+bash tools/setup.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+export QT_QPA_PLATFORM=offscreen
+ctest --preset "$preset" -j"$(nproc)"
