@@ -129,6 +129,33 @@ public:
     std::unique_ptr<AutomataSettings> settings;
 
 private:
+    // Rule families (GrowthRules.cpp). Each returns a direction or -1.
+    bool IsFree(int32_t d) const;
+    bool IsOpen(int32_t d) const;
+    int32_t DirectionRule(int32_t d0);
+    int32_t ClosestColorRule(const uint8_t *sourcePixels);
+    int32_t ExtremeSumRule(const uint8_t *sourcePixels, bool highest);
+    int32_t TargetRule(double targetX, double targetY, int32_t x, int32_t y, bool towards);
+    int32_t AttractorRule(int32_t x, int32_t y, bool towards);
+    int32_t GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited);
+
+    // Seeding helpers (SeedingStage.cpp, AttractorMaps.cpp).
+    int32_t SeedCount() const;
+    int32_t SeedSpacing() const;
+    uint8_t *CellAt(int32_t x, int32_t y) const;
+    void PlantRandomSeeds(int32_t count);
+    void PlantGridSeeds();
+    void MaskWalk();
+    void PlantDoubleSeeds(int32_t count);
+    void PlantRangeSeeds(int32_t count);
+    void RunMomentPass(const ProgressCallback &progress);
+    void MakeAttractorMaps();
+    void MakeIntensityImage();
+
+    // Offsets of the cell itself, set with the neighbour offsets: it stands in for a missing
+    // neighbour in the colour pipeline and is the reference of the guide rules.
+    int32_t cellGrayOffset_ = 0;
+    int32_t cellColorOffset_ = 0;
     RandomSource random_;
 };
 

@@ -1,0 +1,114 @@
+// The engine object, the binding of a run's pictures, row padding and the clamped neighbourhood.
+#include "CellAutomata.h"
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// A picture the engine can walk with its own strides: pixels present, the run's size, and
+// channels, depth and widthStep either left unset (0) by the host or what the engine expects.
+bool FitsRun(const WorkImage *image, int32_t width, int32_t height, int32_t channels, int32_t stride) {
+    return image != nullptr && image->imageData != nullptr && image->width == width && image->height == height &&
+           (image->channels == 0 || image->channels == channels) && (image->depth == 0 || image->depth == 8) &&
+           (image->widthStep == 0 || image->widthStep == stride);
+}
+
+}  // namespace
+
+CellAutomata::CellAutomata()
+    : neighbourOffsets(std::make_unique<int32_t[]>(16)),
+      buffers(std::make_unique<AutomataBuffers>()),
+      kernel(std::make_unique<FilterKernel>()),
+      settings(std::make_unique<AutomataSettings>()),
+      random_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+              static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())) {
+    settings->maxIterations = 100;
+    settings->seedWindow = 10;
+    settings->branchCount = 2;
+    settings->colorTolerance = 24;
+    for (int32_t &c : kernel->coefficients) c = 1;
+    kernel->bias = 1.0;
+    kernel->divisor = 9.0;
+}
+
+CellAutomata::~CellAutomata() = default;
+
+int32_t CellAutomata::RowPadding(int32_t width, int32_t bitsPerPixel) {
+    const int64_t bytes = bitsPerPixel == 24 ? 3 * static_cast<int64_t>(width) : width;
+    const int32_t remainder = static_cast<int32_t>(bytes % 4);
+    return remainder == 0 ? 0 : 4 - remainder;
+}
+
+bool CellAutomata::Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkImage *cellImage,
+                           WorkImage *nextCellImage, WorkImage *contourImage, WorkImage *tileImage) {
+    AutomataBuffers &b = *buffers;
+    b.outputImage = outputImage;
+    b.sourceImage = sourceImage;
+    b.cellImage = cellImage;
+    b.nextCellImage = nextCellImage;
+
+    // Every stage walks all pictures with the output's geometry, so a picture that is missing
+    // or laid out differently would be read or written outside its pixels: refuse the run.
+    bool valid = outputImage != nullptr && sourceImage != nullptr && cellImage != nullptr && nextCellImage != nullptr;
+    int32_t width = 0, height = 0, grayStride = 0, colorStride = 0;
+    if (valid) {
+        width = outputImage->width;
+        height = outputImage->height;
+        // Neighbour offsets are 32-bit byte offsets from the first pixel.
+        const int64_t maxRows = std::numeric_limits<int32_t>::max() / (3 * static_cast<int64_t>(width) + 3);
+        valid = width > 0 && height > 0 && height <= maxRows;
+    }
+    if (valid) {
+        grayStride = width + RowPadding(width, 8);
+        colorStride = 3 * width + RowPadding(width, 24);
+        valid = FitsRun(outputImage, width, height, 3, colorStride) && FitsRun(sourceImage, width, height, 3, colorStride) &&
+                FitsRun(cellImage, width, height, 1, grayStride) && FitsRun(nextCellImage, width, height, 1, grayStride) &&
+                (contourImage == nullptr || FitsRun(contourImage, width, height, 1, grayStride)) &&
+                (tileImage == nullptr || FitsRun(tileImage, width, height, 1, grayStride));
+    }
+    b.valid = valid;
+    b.hasContour = contourImage != nullptr;
+
+    if (valid) {
+        b.width = width;
+        b.height = height;
+        b.outputPixels = outputImage->imageData;
+        b.sourcePixels = sourceImage->imageData;
+        b.cellPixels = cellImage->imageData;
+        b.nextCellPixels = nextCellImage->imageData;
+        b.colorPadding = RowPadding(width, 24);
+        b.colorStride = colorStride;
+        b.grayPadding = RowPadding(width, 8);
+        b.grayStride = grayStride;
+    }
+    if (b.hasContour) {
+        b.contourImage = contourImage;
+        b.contourPixels = contourImage->imageData;
+    }
+    b.centerX = b.width / 2;
+    b.centerY = b.height / 2;
+    b.tileImage = tileImage;
+    b.tilePixels = tileImage != nullptr ? tileImage->imageData : nullptr;
+    return valid;
+}
+
+void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
+    const AutomataBuffers &b = *buffers;
+    const int32_t lastColumn = b.width - 1, lastRow = b.height - 1;
+    const int32_t before = y == 0 ? (wrap ? lastRow : 0) : y - 1;
+    const int32_t after = y == lastRow ? (wrap ? 0 : lastRow) : y + 1;
+    const int32_t left = x == 0 ? (wrap ? lastColumn : 0) : x - 1;
+    const int32_t right = x == lastColumn ? (wrap ? 0 : lastColumn) : x + 1;
+
+    const int32_t rows[kDirectionCount] = {after, after, after, y, y, before, before, before};
+    const int32_t columns[kDirectionCount] = {left, x, right, left, right, left, x, right};
+    int32_t *offsets = neighbourOffsets.get();
+    for (int32_t d = 0; d < kDirectionCount; ++d) {
+        offsets[d] = rows[d] * b.grayStride + columns[d];
+        offsets[d + 8] = rows[d] * b.colorStride + 3 * columns[d];
+    }
+    cellGrayOffset_ = y * b.grayStride + x;
+    cellColorOffset_ = y * b.colorStride + 3 * x;
+}

@@ -1,0 +1,175 @@
+// The growth rules: for an active cell, the direction of the neighbour it infects next, or -1.
+//
+// A neighbour is free when its state in nextCellImage is 0; a direction is open when its
+// neighbour is free and the semaphore of the rule's item allows it. Source colours are read at
+// the colour offsets d + 8 of the neighbourhood that ComputeNeighbourOffsets left.
+#include "CellAutomata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+// Sack rule item of each rule code 1..27 (index 0 unused).
+constexpr int8_t kItemOfCode[28] = {0, 0, 0, 0, 0, 0, 0, 0, 0,   // 1..8   "Prefered direction"
+                                    1, 1, 1, 1, 1, 1, 1, 1,      // 9..16  "Strict direction"
+                                    2,                           // 17     "Random direction"
+                                    4, 5, 3,                     // 18, 19 "Infect low/high", 20 "Closest color"
+                                    6, 7, 8, 12, 10, 11, 9};     // 21..27
+
+// The two directions 45 degrees to either side of each direction.
+constexpr int32_t kNeighbourPairs[kDirectionCount][2] = {{3, 1}, {0, 2}, {1, 4}, {5, 0},
+                                                        {2, 7}, {6, 3}, {5, 7}, {4, 6}};
+
+// Sector tables of the target rule, [target row above the cell's][away from the target]. For
+// sector s, entry s + 1 points most nearly towards (or away from) the target.
+constexpr int32_t kSectors[2][2][7] = {{{2, 4, 7, 6, 5, 3, 0}, {5, 3, 0, 1, 2, 4, 7}},
+                                       {{7, 4, 2, 1, 0, 3, 5}, {0, 3, 5, 6, 7, 4, 2}}};
+
+int32_t ColorSum(const uint8_t *pixel) { return pixel[0] + pixel[1] + pixel[2]; }
+
+}  // namespace
+
+bool CellAutomata::IsFree(int32_t d) const { return buffers->nextCellPixels[neighbourOffsets[d]] == kEmptyCell; }
+
+bool CellAutomata::IsOpen(int32_t d) const { return IsFree(d) && settings->semaphores[ruleItem][d]; }
+
+int32_t CellAutomata::RandomDirection(int32_t start) {
+    for (int32_t attempt = 0; attempt < 3; ++attempt) {
+        const int32_t d = RandomBelow(kDirectionCount);
+        if (IsOpen(d)) return d;
+    }
+    for (int32_t d = std::max(start, 0); d < kDirectionCount; ++d)
+        if (IsOpen(d)) return d;
+    for (int32_t d = std::min(start, kDirectionCount - 1); d >= 0; --d)
+        if (IsOpen(d)) return d;
+    return -1;
+}
+
+int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels, int32_t x, int32_t y) {
+    if (code < 1 || code > 27) return -1;
+    ruleItem = kItemOfCode[code];
+    const AutomataBuffers &b = *buffers;
+    switch (code) {
+        case 17: return RandomDirection(RandomBelow(kDirectionCount));
+        case 18: return ExtremeSumRule(sourcePixels, false);
+        case 19: return ExtremeSumRule(sourcePixels, true);
+        case 20: return ClosestColorRule(sourcePixels);
+        case 21: return TargetRule(b.centerX, b.centerY, x, y, true);
+        case 22: return TargetRule(b.centerX, b.centerY, x, y, false);
+        case 23:
+            if (b.tileImage == nullptr || b.tilePixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            return GuideRule(b.tilePixels, b.tilePixels[cellGrayOffset_], false);
+        case 24:
+            // Seeding makes the stroke mask whenever the sack holds this code; a grid planted by
+            // other means grows at random like the other guide rules without their picture.
+            if (b.momentMaskPixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            if (b.momentMaskPixels[cellGrayOffset_] < settings->colorTolerance) return -1;
+            return GuideRule(b.momentMaskPixels, 255, false);
+        case 25: return AttractorRule(x, y, true);
+        case 26: return AttractorRule(x, y, false);
+        case 27:
+            if (b.intensityPixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            return GuideRule(b.intensityPixels, b.intensityPixels[cellGrayOffset_], true);
+        default: return DirectionRule(code <= 8 ? code - 1 : code - 9);
+    }
+}
+
+int32_t CellAutomata::DirectionRule(int32_t d0) {
+    // The semaphore is left to InfectNeighbour here: a free neighbour in the rule's own
+    // direction is chosen even when the item may not grow into it.
+    if (IsFree(d0)) return d0;
+    const int32_t r = RandomBelow(2);
+    const int32_t d1 = kNeighbourPairs[d0][r];
+    if (IsOpen(d1)) return d1;
+    const int32_t d2 = kNeighbourPairs[d0][1 - r];
+    if (IsOpen(d2)) return d2;
+    return RandomDirection(0);
+}
+
+int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
+    // Squared integer distances order the candidates exactly as their Euclidean distances do.
+    const int32_t tolerance = settings->colorTolerance;
+    if (tolerance < 0) return -1;
+    const int64_t limit = static_cast<int64_t>(tolerance) * tolerance;
+    const uint8_t *reference = buffers->lastColor;
+    int32_t best = -1;
+    int32_t bestDistance = 0;
+    for (int32_t d = 0; d < kDirectionCount; ++d) {
+        const uint8_t *pixel = sourcePixels + neighbourOffsets[d + 8];
+        int32_t distance = 0;
+        for (int32_t c = 0; c < 3; ++c) distance += (pixel[c] - reference[c]) * (pixel[c] - reference[c]);
+        if (distance > limit || !IsOpen(d)) continue;
+        if (best < 0 || distance < bestDistance) {
+            best = d;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int32_t CellAutomata::ExtremeSumRule(const uint8_t *sourcePixels, bool highest) {
+    int32_t best = -1, bestSum = 0;
+    int32_t steady = 0;   // directions whose sum does not rise (falls, for highest) against those before
+    int32_t extreme = 0;  // smallest (largest) sum so far
+    for (int32_t d = 0; d < kDirectionCount; ++d) {
+        const int32_t sum = ColorSum(sourcePixels + neighbourOffsets[d + 8]);
+        if (d == 0 || (highest ? sum >= extreme : sum <= extreme)) {
+            ++steady;
+            extreme = sum;
+        }
+        if (!IsOpen(d)) continue;
+        if (highest ? sum > 0 && (best < 0 || sum > bestSum) : best < 0 || sum < bestSum) {
+            best = d;
+            bestSum = sum;
+        }
+    }
+    return steady == kDirectionCount ? -1 : best;
+}
+
+int32_t CellAutomata::TargetRule(double targetX, double targetY, int32_t x, int32_t y, bool towards) {
+    const double dx = targetX - x, dy = targetY - y;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    if (distance < 0.5) return -1;
+    const double angle = std::acos(std::clamp(dx / distance, -1.0, 1.0));
+    constexpr double quarter = std::numbers::pi / 4, eighth = std::numbers::pi / 8;
+    int32_t sector = 4;
+    for (int32_t s = 0; s < 4; ++s) {
+        if (std::fabs(angle - s * quarter) <= eighth) {
+            sector = s;
+            break;
+        }
+    }
+    const int32_t d = kSectors[dy > 0 ? 1 : 0][towards ? 0 : 1][sector + RandomBelow(3)];
+    return IsOpen(d) ? d : RandomDirection(d);
+}
+
+int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
+    const AutomataBuffers &b = *buffers;
+    if (!b.attractorXImage || !b.attractorYImage) return RandomDirection(RandomBelow(kDirectionCount));
+    const auto at = [x, y](const WorkImage *map) {
+        return reinterpret_cast<const float *>(map->imageData + static_cast<intptr_t>(y) * map->widthStep)[x];
+    };
+    return TargetRule(at(b.attractorXImage.get()), at(b.attractorYImage.get()), x, y, towards);
+}
+
+int32_t CellAutomata::GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited) {
+    const int32_t low = settings->intensityRangeLow, high = settings->intensityRangeHigh;
+    int32_t best = -1, bestDifference = 0;
+    const auto visit = [&](int32_t d) {
+        if (!IsOpen(d)) return;
+        const int32_t value = guide[neighbourOffsets[d]];
+        if (rangeLimited && (value < low || value > high)) return;
+        const int32_t difference = std::abs(value - reference);
+        if (best < 0 || difference < bestDifference) {
+            best = d;
+            bestDifference = difference;
+        }
+    };
+    const int32_t r = RandomBelow(kDirectionCount);
+    for (int32_t d = r; d < kDirectionCount; ++d) visit(d);
+    for (int32_t d = 0; d <= r; ++d) visit(d);
+    return best;
+}

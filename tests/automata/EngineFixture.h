@@ -1,0 +1,97 @@
+// A tiny run for engine tests: the four pictures of one size bound to an engine whose generator
+// is seeded explicitly, with every semaphore open and branching, variation and post-processing
+// off. States are written to both grids, as seeding leaves them.
+#ifndef MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
+#define MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
+
+#include "CellAutomata.h"
+#include "IplImageUnit.h"
+#include "TestPictures.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace engine_test {
+
+using Color = std::array<uint8_t, 3>;  // blue, green, red
+
+// Column and row steps of directions 0..7.
+inline constexpr int32_t kStepX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+inline constexpr int32_t kStepY[8] = {1, 1, 1, 0, 0, -1, -1, -1};
+
+struct EngineRun {
+    int32_t width, height;
+    imaging::OwnedImage output, source, cells, nextCells;
+    CellAutomata engine;
+
+    EngineRun(int32_t w, int32_t h, uint64_t seed = 1)
+        : width(w),
+          height(h),
+          output(testing_support::MakeImage(w, h, kColorImage)),
+          source(testing_support::MakeImage(w, h, kColorImage)),
+          cells(testing_support::MakeImage(w, h, kGrayImage)),
+          nextCells(testing_support::MakeImage(w, h, kGrayImage)) {
+        engine.SeedRandom(seed);
+        AutomataSettings &s = *engine.settings;
+        for (auto &item : s.semaphores)
+            for (bool &open : item) open = true;
+        s.maxIterations = 100;
+        s.branchProbability = 0;
+        s.branchCount = 0;
+        s.colorMode = 0;
+        s.blendPercent = 80;
+        s.varyProbability = 0;
+        s.varyIntensity = 20;
+        s.lowerSlope = 0.5;
+        s.upperSlope = -0.5;
+        s.intensityRangeLow = 0;
+        s.intensityRangeHigh = 255;
+        Bind();
+    }
+
+    bool Bind(WorkImage *contour = nullptr, WorkImage *tile = nullptr) {
+        return engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), contour, tile);
+    }
+
+    AutomataSettings &settings() { return *engine.settings; }
+    AutomataBuffers &buffers() { return *engine.buffers; }
+
+    uint8_t *GrayAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + x; }
+    uint8_t *ColorAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + 3 * x; }
+
+    void SetState(int32_t x, int32_t y, uint8_t state) { *GrayAt(cells.get(), x, y) = *GrayAt(nextCells.get(), x, y) = state; }
+    uint8_t State(int32_t x, int32_t y) { return *GrayAt(nextCells.get(), x, y); }
+    void FillStates(uint8_t state) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) SetState(x, y, state);
+    }
+
+    void SetSource(int32_t x, int32_t y, Color c) { std::memcpy(ColorAt(source.get(), x, y), c.data(), 3); }
+    void SetOutput(int32_t x, int32_t y, Color c) { std::memcpy(ColorAt(output.get(), x, y), c.data(), 3); }
+    Color Source(int32_t x, int32_t y) { return Pixel(source.get(), x, y); }
+    Color Output(int32_t x, int32_t y) { return Pixel(output.get(), x, y); }
+    Color Pixel(WorkImage *image, int32_t x, int32_t y) {
+        const uint8_t *p = ColorAt(image, x, y);
+        return {p[0], p[1], p[2]};
+    }
+
+    // The cell's neighbourhood, ready for ChooseDirection, GrowCell or ComputeInfectColor.
+    int32_t Choose(int32_t code, int32_t x, int32_t y) {
+        engine.ComputeNeighbourOffsets(x, y, false);
+        return engine.ChooseDirection(code, engine.buffers->sourcePixels, x, y);
+    }
+
+    // Number of cells whose state is not empty.
+    int32_t Occupied() {
+        int32_t n = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) n += State(x, y) != 0;
+        return n;
+    }
+};
+
+}  // namespace engine_test
+
+#endif
