@@ -1,12 +1,9 @@
+// TMultiSlider: construction, properties and geometry.
 #include "Multislider.h"
-
-#include "AppMessageHook.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QMouseEvent>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +15,6 @@ TMultiSlider::TMultiSlider(QWidget *parent) : QWidget(parent) {
 
 TMultiSlider::~TMultiSlider() { ReleaseApplicationHook(); }
 
-// ---- Property access ----
 
 void TMultiSlider::SetDProperty(int Index, double Value) {
     switch (Index) {
@@ -109,47 +105,99 @@ void TMultiSlider::SetVisualDitherStyle(TDitherStyle Value) {
 
 void TMultiSlider::setTabStop(bool Value) { setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus); }
 
-// ---- Geometry ----
+namespace {
+// Window coordinates far outside any screen are held here, so that extreme values written through
+// the property writers still map to an int without overflow.
+constexpr double kCoordLimit = 1 << 28;
+}  // namespace
 
-int TMultiSlider::GetWindowCoord(double) const { return FThumbWidth; }
-double TMultiSlider::GetSliderPos(int) const { return FPosMin; }
-TRect TMultiSlider::GetSliderRect() const { return {0, 0, width(), height()}; }
-TRect TMultiSlider::GetBoundsRect() const { return GetSliderRect(); }
-TColor TMultiSlider::GetParentColor() const { return clBtnFace; }
+int TMultiSlider::GetWindowCoord(double Value) const {
+    const double span = FPosMax - FPosMin;
+    double t = FInverted ? (FPosMax - Value) / span : (Value - FPosMin) / span;
+    // A scale without extent, or a value that is not a number: the track's start.
+    if (span == 0.0 || std::isnan(t)) t = 0.0;
+    const double c = std::clamp(t * FTrackLength + 0.5, -kCoordLimit, kCoordLimit);
+    return static_cast<int>(std::trunc(c)) + FThumbWidth;
+}
+
+double TMultiSlider::GetSliderPos(int Coord) const {
+    // Before the first paint, or on a control no longer than two thumbs, there is no track to
+    // measure against: every coordinate reads as the scale's start.
+    if (FTrackLength == 0) return FPosMin;
+    const double t = static_cast<double>(Coord - FThumbWidth) / FTrackLength;
+    return FInverted ? FPosMax - t * (FPosMax - FPosMin) : FPosMin + t * (FPosMax - FPosMin);
+}
+
+TRect TMultiSlider::GetSliderRect() const {
+    TRect r{0, 0, width(), height()};
+    const int thickness = std::max(FSliderSize, FSliderMinHeight);
+    if (FHorizontal)
+        r.bottom = r.top + thickness;
+    else
+        r.right = r.left + thickness;
+    if (FTickMarks == tmTopLeft || FTickMarks == tmBoth) r = FHorizontal ? r.Offset(0, 8) : r.Offset(6, 0);
+    return r;
+}
+
+TRect TMultiSlider::GetBoundsRect() const {
+    TRect r = GetSliderRect();
+    r.left = 0;
+    r.top = 0;
+    const QFontMetrics metrics(MeasureFont());
+    if (FShowLabels) {
+        if (FHorizontal)
+            r.bottom += metrics.height() + 2;
+        else
+            r.right += metrics.horizontalAdvance(GetFormatString(FPosMax)) + 3;
+    }
+    if (FTickMarks == tmBottomRight || FTickMarks == tmBoth) {
+        if (FHorizontal)
+            r.bottom += 6;
+        else
+            r.right += 8;
+    }
+    return r;
+}
+
+TColor TMultiSlider::GetParentColor() const {
+    const QWidget *parent = parentWidget();
+    const bool onPanel = parent && parent->metaObject() == &QFrame::staticMetaObject;
+    const QWidget *source = onPanel ? parent : window();
+    return FromQColor(source->palette().color(source->backgroundRole()));
+}
+
 QString TMultiSlider::GetFormatString(double Value) const {
     return QString::asprintf(FIntegerValues ? "%.0f" : "%.2f", Value);
 }
-QSize TMultiSlider::sizeHint() const { return {200, 21}; }
 
-void TMultiSlider::UpdateThumbGeometry(const TRect &) {}
+void TMultiSlider::UpdateThumbGeometry(const TRect &SliderRect) {
+    int cross = FHorizontal ? SliderRect.Height() : SliderRect.Width();
+    if (cross % 2 == 0) cross -= 1;
+    FThumbWidth = std::min(FSliderSize, cross) * 3 / 4;
+    FTrackLength = (FHorizontal ? SliderRect.Width() : SliderRect.Height()) - 2 * FThumbWidth;
+}
+
+// Labels are painted with the control's font, so the same font measures them.
 QFont TMultiSlider::MeasureFont() const { return font(); }
-void TMultiSlider::ReleaseApplicationHook() {}
 
-// ---- Painting ----
+void TMultiSlider::Resize() {
+    if (!FAutoSize) return;
+    const TRect bounds = GetBoundsRect();
+    if (FHorizontal)
+        resize(width(), bounds.Height());
+    else
+        resize(bounds.Width(), height());
+}
 
-void TMultiSlider::Paint() {}
-void TMultiSlider::Resize() {}
-void TMultiSlider::OnPaintHorizontal(TCanvas &) {}
-void TMultiSlider::OnPaintVertical(TCanvas &) {}
-void TMultiSlider::OnPaintLabelsHorizontal(TCanvas &) {}
-void TMultiSlider::OnPaintLabelsVertical(TCanvas &) {}
-void TMultiSlider::DrawSlider(TCanvas &, TRect, TSliderArrow, bool) {}
-void TMultiSlider::DrawMarker(TCanvas &, const TRect &, int, int) {}
-void TMultiSlider::DrawTicks(TCanvas &, int, int) {}
+QSize TMultiSlider::sizeHint() const {
+    if (!FAutoSize) return FHorizontal ? QSize(200, 21) : QSize(21, 200);
+    const TRect bounds = GetBoundsRect();
+    return FHorizontal ? QSize(200, bounds.Height()) : QSize(bounds.Width(), 200);
+}
 
-// ---- Interaction ----
-
-bool TMultiSlider::event(QEvent *e) { return WndProc(e); }
-bool TMultiSlider::eventFilter(QObject *watched, QEvent *e) { return QWidget::eventFilter(watched, e); }
-void TMultiSlider::paintEvent(QPaintEvent *) { Paint(); }
 void TMultiSlider::resizeEvent(QResizeEvent *) { Resize(); }
-void TMultiSlider::changeEvent(QEvent *e) { QWidget::changeEvent(e); }
-void TMultiSlider::mousePressEvent(QMouseEvent *) {}
-void TMultiSlider::mouseMoveEvent(QMouseEvent *) {}
-void TMultiSlider::mouseReleaseEvent(QMouseEvent *) {}
-bool TMultiSlider::WndProc(QEvent *Message) { return QWidget::event(Message); }
-void TMultiSlider::AppMessageHandler(QEvent *, bool &) {}
-void TMultiSlider::MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TMultiSlider::MouseMove(Qt::KeyboardModifiers, int, int) {}
-void TMultiSlider::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TMultiSlider::KeyDown(int &, Qt::KeyboardModifiers) {}
+
+void TMultiSlider::changeEvent(QEvent *e) {
+    if (e->type() == QEvent::FontChange) Resize();
+    QWidget::changeEvent(e);
+}

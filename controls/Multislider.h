@@ -221,7 +221,6 @@ private:
     // FThumbWidth and FTrackLength from the strip, at the start of every paint.
     void UpdateThumbGeometry(const TRect &SliderRect);
     void DrawMarker(TCanvas &Canvas, const TRect &SliderRect, int Lo, int Hi);
-    void DrawTicks(TCanvas &Canvas, int LowerOrRight, int Extent);
     void ReleaseApplicationHook();
     QFont MeasureFont() const;
 
