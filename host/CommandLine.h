@@ -1,0 +1,56 @@
+// The host's command line and its exit codes.
+#ifndef MORVALEN_HOST_COMMAND_LINE_H
+#define MORVALEN_HOST_COMMAND_LINE_H
+
+#include "PictureFiles.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace host {
+
+// Exit codes, distinct per kind of failure so that scripts can tell them apart.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitNoResult = 1,     // the module ran but handed back no picture (for example an empty seed sack)
+    kExitUsage = 2,        // bad command line: unknown option, missing value, unknown control, value out of range
+    kExitInput = 3,        // an input picture or tile is missing, empty, unreadable, corrupt or over the pixel budget
+    kExitOutput = 4,       // an output cannot be written, or would overwrite an input without --overwrite
+    kExitModule = 5,       // the module is missing, not a module, lacks an entry point or opens no window
+};
+
+struct HostOptions {
+    bool help = false;
+    bool version = false;
+    bool batch = false;
+    bool listControls = false;
+    bool contours = false;
+    bool overwrite = false;
+    bool timings = false;
+    bool quiet = false;
+    QStringList inputs;
+    QString output;
+    QStringList assignments;  // --set NAME=VALUE, in command-line order
+    QString tile;
+    QString module;
+    std::optional<qint64> seed;
+    double maxMegapixels = kDefaultMaxMegapixels;
+    WriteOptions write;
+};
+
+struct ParsedCommandLine {
+    HostOptions options;
+    QString error;  // empty when the command line is sound
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine ParseCommandLine(const QStringList &arguments);
+
+// The text of --help.
+QString UsageText();
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,133 @@
+// Serving a module's requests from the current picture.
+#include "HostSession.h"
+
+#include "PictureAnalysis.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+HostSession::HostSession() = default;
+HostSession::~HostSession() = default;
+
+intptr_t HostSession::Callback(intptr_t hostContext, int32_t request, intptr_t a, intptr_t /*b*/) noexcept {
+    if (hostContext == 0) return 0;
+    return reinterpret_cast<HostSession *>(hostContext)->Answer(request, a);
+}
+
+intptr_t HostSession::Answer(int32_t request, intptr_t a) noexcept {
+    const auto start = std::chrono::steady_clock::now();
+    intptr_t answer = 0;
+    try {
+        answer = Serve(request, a);
+    } catch (const std::exception &error) {
+        // A picture too large for memory: the module gets "none" and ends its click.
+        std::fprintf(stderr, "morvalen-host: cannot answer request %d: %s\n", static_cast<int>(request), error.what());
+        run_.reset();
+        answer = 0;
+    }
+    servingTime_ += std::chrono::steady_clock::now() - start;
+    try {
+        if (listener_.requestServed) listener_.requestServed(request);
+    } catch (...) {
+        // The listener only repaints; the module must not see an exception.
+    }
+    return answer;
+}
+
+intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
+    switch (request) {
+        case RequestWindowClosed:
+            if (listener_.windowClosed) listener_.windowClosed();
+            return 0;
+        case RequestOutputImage:
+            StartRun();
+            return run_ ? reinterpret_cast<intptr_t>(run_->output->Answer()) : 0;
+        case RequestSourceImage:
+        case RequestNextCellImage:
+        case RequestCellImage: {
+            if (!run_) StartRun();
+            if (!run_) return 0;
+            HostWorkImage &image = request == RequestSourceImage ? *run_->source : request == RequestNextCellImage ? *run_->nextCell : *run_->cell;
+            return reinterpret_cast<intptr_t>(image.Answer());
+        }
+        case RequestContourImage:
+            if (!contours_ || !run_) return 0;
+            if (!run_->contour) run_->contour = SobelEdgeMap(*run_->source);
+            return reinterpret_cast<intptr_t>(run_->contour->Answer());
+        case RequestBackgroundTile:
+            return reinterpret_cast<intptr_t>(static_cast<HostBitmap *>(tile_.get()));
+        case RequestDominantColor:
+            dominantColor_ = DominantColor({picture_.constBits(), picture_.bytesPerLine(), picture_.width(), picture_.height()});
+            return reinterpret_cast<intptr_t>(&dominantColor_);
+        case RequestUndo:
+            Undo();
+            return 0;
+        case RequestRunDone:
+            FinishRun();
+            return 0;
+        default:  // 5, 21 and codes this host does not know: nothing to hand over
+            return 0;
+    }
+}
+
+void HostSession::StartRun() {
+    run_.reset();  // the previous run's images go before the new ones take their memory
+    if (picture_.isNull()) return;
+    auto run = std::make_unique<RunImages>();
+    run->output = MakeColorImage(picture_);
+    run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color);
+    std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0), static_cast<std::size_t>(run->output->Header()->imageSize));
+    run->nextCell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
+    run->cell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
+    run->pictureBefore = picture_;
+    run_ = std::move(run);
+}
+
+void HostSession::FinishRun() {
+    if (!run_) return;
+    QImage result = ToPicture(*run_->output);
+    if (result.isNull()) return;
+    PushHistory(undo_, run_->pictureBefore);
+    redo_.clear();
+    picture_ = std::move(result);
+    ++completedRuns_;
+    if (listener_.pictureChanged) listener_.pictureChanged();
+}
+
+QImage HostSession::RunOutput() const { return run_ ? ToPicture(*run_->output) : QImage(); }
+
+void HostSession::ReleaseRunImages() { run_.reset(); }
+
+void HostSession::SetPicture(const QImage &picture) {
+    picture_ = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    undo_.clear();
+    redo_.clear();
+    if (listener_.pictureChanged) listener_.pictureChanged();
+}
+
+void HostSession::PushHistory(std::deque<QImage> &history, const QImage &picture) {
+    history.push_back(picture);
+    if (history.size() > kHistoryDepth) history.pop_front();
+}
+
+void HostSession::Undo() {
+    if (undo_.empty()) return;
+    PushHistory(redo_, picture_);
+    picture_ = undo_.back();
+    undo_.pop_back();
+    if (listener_.pictureChanged) listener_.pictureChanged();
+}
+
+void HostSession::Redo() {
+    if (redo_.empty()) return;
+    PushHistory(undo_, picture_);
+    picture_ = redo_.back();
+    redo_.pop_back();
+    if (listener_.pictureChanged) listener_.pictureChanged();
+}
+
+void HostSession::SetTile(const QImage &tile) { tile_ = tile.isNull() ? nullptr : MakeGrayImage(tile); }
+
+}  // namespace host

@@ -1,0 +1,100 @@
+// Working images lent to a module, and conversions to and from the host's pictures.
+#include "HostWorkImage.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+void FillText(char (&field)[4], const char *text) {
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
+}
+
+// Copies rows between a top-down QImage and a bottom-up working image of the same geometry.
+void CopyFlipped(const uchar *topDown, qsizetype topDownStride, uint8_t *bottomUp, int32_t bottomUpStride,
+                 int32_t height, std::size_t rowBytes) {
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(bottomUp + static_cast<std::ptrdiff_t>(height - 1 - y) * bottomUpStride, topDown + y * topDownStride, rowBytes);
+}
+
+}  // namespace
+
+int64_t HostWorkImage::StrideFor(int32_t width, Kind kind) {
+    const int64_t bytes = static_cast<int64_t>(width) * (kind == Kind::Color ? 3 : 1);
+    return (bytes + 3) / 4 * 4;
+}
+
+bool HostWorkImage::Fits(int32_t width, int32_t height, Kind kind) {
+    return width > 0 && height > 0 && StrideFor(width, kind) * height <= std::numeric_limits<int32_t>::max();
+}
+
+HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind) {
+    if (!Fits(width, height, kind)) throw std::length_error("working image too large");
+    const bool color = kind == Kind::Color;
+    const int32_t stride = static_cast<int32_t>(StrideFor(width, kind));
+    const int32_t size = stride * height;
+    pixels_ = std::make_unique<uint8_t[]>(static_cast<std::size_t>(size));
+
+    header_.headerSize = sizeof(WorkImage);
+    header_.id = 0;
+    header_.channels = color ? 3 : 1;
+    header_.alphaChannel = 0;
+    header_.depth = 8;
+    FillText(header_.colorModel, color ? "RGB" : "GRAY");
+    FillText(header_.channelSeq, color ? "BGR" : "GRAY");
+    header_.dataOrder = 0;
+    header_.origin = 1;
+    header_.align = 4;
+    header_.width = width;
+    header_.height = height;
+    header_.imageSize = size;
+    header_.imageData = pixels_.get();
+    header_.widthStep = stride;
+    header_.imageDataOrigin = pixels_.get();
+    answer_.bitmap = this;
+    answer_.image = &header_;
+}
+
+uint8_t *HostWorkImage::ScanLine(int32_t row) {
+    if (row < 0 || row >= header_.height) return nullptr;
+    return StorageRow(header_.height - 1 - row);
+}
+
+std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
+    const QImage bgr = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color);
+    CopyFlipped(bgr.constBits(), bgr.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
+                static_cast<std::size_t>(image->Width()) * 3);
+    return image;
+}
+
+std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
+    const QImage gray = picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray);
+    CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
+                static_cast<std::size_t>(image->Width()));
+    return image;
+}
+
+namespace {
+
+QImage ToTopDown(const HostWorkImage &image, QImage::Format format, int32_t channels) {
+    QImage picture(image.Width(), image.Height(), format);
+    if (picture.isNull()) return picture;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * channels;
+    for (int32_t y = 0; y < image.Height(); ++y)
+        std::memcpy(picture.scanLine(y), image.StorageRow(image.Height() - 1 - y), rowBytes);
+    return picture;
+}
+
+}  // namespace
+
+QImage ToPicture(const HostWorkImage &image) { return ToTopDown(image, QImage::Format_BGR888, 3); }
+
+QImage ToGrayPicture(const HostWorkImage &image) { return ToTopDown(image, QImage::Format_Grayscale8, 1); }
+
+}  // namespace host

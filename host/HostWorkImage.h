@@ -1,0 +1,77 @@
+// Working images as this host hands them to a module, and the conversions between them and the
+// host's own pictures.
+//
+// Everything here holds for every image: 8-bit pixels, one block of memory, rows padded to a
+// multiple of 4 bytes and stored bottom-up (storage row 0, at the lowest address, is the bottom
+// row on screen), three-channel pixels in the order blue, green, red. The host's pictures are
+// QImage::Format_BGR888, whose rows are the same bytes top-down with the same padding, so a
+// conversion is one row copy per row.
+#ifndef MORVALEN_HOST_WORK_IMAGE_H
+#define MORVALEN_HOST_WORK_IMAGE_H
+
+#include "HostProtocol.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+namespace host {
+
+// An image the host owns and lends to a module: the pixel block, a fully filled WorkImage header
+// over it, a HostBitmap view of the same rows and the HostImage record that points to both.
+// Neither copyable nor movable: the module keeps the addresses for the whole run.
+class HostWorkImage final : public HostBitmap {
+public:
+    enum class Kind { Color, Gray };
+
+    // Zero-filled pixels. Throws std::length_error when the block would not fit the header's
+    // 32-bit size field, std::bad_alloc when memory runs out.
+    HostWorkImage(int32_t width, int32_t height, Kind kind);
+    HostWorkImage(const HostWorkImage &) = delete;
+    HostWorkImage &operator=(const HostWorkImage &) = delete;
+    ~HostWorkImage() = default;
+
+    // HostBitmap: rows as a toolkit counts them, 0 at the top; null outside the picture.
+    uint8_t *ScanLine(int32_t row) override;
+    void Unused() override {}
+    int32_t GetHeight() override { return header_.height; }
+    int32_t GetWidth() override { return header_.width; }
+
+    WorkImage *Header() { return &header_; }
+    HostImage *Answer() { return &answer_; }
+    int32_t Width() const { return header_.width; }
+    int32_t Height() const { return header_.height; }
+    int32_t Stride() const { return header_.widthStep; }
+    // A row in storage order: 0 is the bottom row on screen.
+    uint8_t *StorageRow(int32_t row) { return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep; }
+    const uint8_t *StorageRow(int32_t row) const { return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep; }
+
+    // The row stride of an image of this kind and width: padded to a multiple of 4 bytes.
+    static int64_t StrideFor(int32_t width, Kind kind);
+    // Whether an image of this size fits the header's fields at all.
+    static bool Fits(int32_t width, int32_t height, Kind kind);
+
+private:
+    std::unique_ptr<uint8_t[]> pixels_;
+    WorkImage header_{};
+    HostImage answer_{};
+};
+
+// A three-channel working image holding the picture (any QImage format; converted to BGR888 when
+// it is not one already). Throws like the constructor.
+std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture);
+
+// A one-channel working image of the picture's grey values (BT.601 weights of the toolkit's own
+// conversion), for a background tile.
+std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture);
+
+// The picture held by a three-channel working image, as Format_BGR888.
+QImage ToPicture(const HostWorkImage &image);
+
+// The same for a one-channel working image, as Format_Grayscale8.
+QImage ToGrayPicture(const HostWorkImage &image);
+
+}  // namespace host
+
+#endif

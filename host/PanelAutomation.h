@@ -1,0 +1,53 @@
+// Driving a module's tool window from the host in the same process: finding the window and its
+// controls by object name, setting them through their ordinary Qt API so that the panel reacts as
+// if a user had done it, and clicking "Run".
+#ifndef MORVALEN_HOST_PANEL_AUTOMATION_H
+#define MORVALEN_HOST_PANEL_AUTOMATION_H
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace host {
+
+class PanelAutomation {
+public:
+    static constexpr const char *kWindowName = "frmMorvalen";
+
+    // The tool window a module opened: the top-level widget named frmMorvalen that was not among
+    // `before`, or the last such widget when all were there already. Null when there is none.
+    static QWidget *FindToolWindow(const QList<QWidget *> &before);
+
+    explicit PanelAutomation(QWidget *window) : window_(window) {}
+
+    bool HasWindow() const { return !window_.isNull(); }
+    QWidget *Window() const { return window_; }
+
+    // "NAME=VALUE" by the control's kind, or "NAME.PROPERTY=VALUE" for any property. False and
+    // `error` for an unknown control or property, or a value the control does not take.
+    bool Set(const QString &assignment, QString *error);
+
+    // Writes the window's randomSeed property.
+    bool SetSeed(qint64 seed, QString *error);
+
+    // Clicks "Run"; the module runs synchronously inside the click.
+    bool ClickRun(QString *error);
+
+    // The texts of the stage and time labels (empty when the panel has none).
+    QString StageText() const;
+    QString TimeText() const;
+
+    // One line per named control: "name  Class  value", for --list-controls.
+    QStringList DescribeControls() const;
+
+private:
+    QObject *FindControl(const QString &name) const;
+
+    QPointer<QWidget> window_;
+};
+
+}  // namespace host
+
+#endif

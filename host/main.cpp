@@ -1,0 +1,67 @@
+// morvalen-host: a small image editor that loads an effect module and serves its requests,
+// interactively or headless.
+#include "BatchJob.h"
+#include "CommandLine.h"
+#include "EffectModule.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments);
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "morvalen-host: error: %s\nTry 'morvalen-host --help'.\n", qPrintable(parsed.error));
+        return host::kExitUsage;
+    }
+    const host::HostOptions &options = parsed.options;
+    if (options.help) {
+        std::fputs(qPrintable(host::UsageText()), stdout);
+        return host::kExitOk;
+    }
+    if (options.version) {
+        std::printf("morvalen-host %s (host protocol version %d)\n", MORVALEN_VERSION, static_cast<int>(kPlugInVersion));
+        return host::kExitOk;
+    }
+
+    const bool headless = options.batch || options.listControls;
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    // Headless work never puts a window on the screen, display or not.
+    if (headless && !platformChosen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!headless && !platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "morvalen-host: error: no display to show the editor on; use --batch for headless work\n");
+        return host::kExitUsage;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("morvalen-host"));
+    QApplication::setApplicationVersion(QString::fromLatin1(MORVALEN_VERSION));
+    if (headless) return host::RunBatch(options);
+
+    QString error;
+    const QString path = host::LocateModule(options.module, &error);
+    std::unique_ptr<host::EffectModule> module = path.isEmpty() ? nullptr : host::EffectModule::Load(path, &error);
+    if (!module) {
+        std::fprintf(stderr, "morvalen-host: error: %s\n", qPrintable(error));
+        QMessageBox::critical(nullptr, QStringLiteral("morvalen-host"), error);
+        return host::kExitModule;
+    }
+    const bool versionMatches = module->VersionMatches();
+    const QString versionWarning = QStringLiteral("%1 reports protocol version %2; this host speaks version %3, so the module may misbehave.")
+                                       .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion);
+
+    host::MainWindow window(std::move(module), options.maxMegapixels, options.write);
+    window.SetContours(options.contours);
+    if (!options.tile.isEmpty()) window.LoadTile(options.tile);
+    window.show();
+    if (!options.inputs.isEmpty()) window.OpenPicture(options.inputs.first());
+    if (!versionMatches) {
+        std::fprintf(stderr, "morvalen-host: warning: %s\n", qPrintable(versionWarning));
+        QMessageBox::warning(&window, QStringLiteral("morvalen-host"), versionWarning);
+    }
+    return app.exec();
+}
