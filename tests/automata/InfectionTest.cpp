@@ -1,0 +1,364 @@
+// The infection stage: sweep semantics, growth and branching, the colour pipeline and variation.
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using engine_test::Color;
+using engine_test::EngineRun;
+using engine_test::kStepX;
+using engine_test::kStepY;
+using testing_support::MakeImage;
+
+namespace {
+
+void CloseItem(EngineRun &run, int32_t item) {
+    for (bool &open : run.settings().semaphores[item]) open = false;
+}
+
+// Directions around (x, y) whose state is not empty, with their states.
+std::map<int32_t, uint8_t> InfectedAround(EngineRun &run, int32_t x, int32_t y) {
+    std::map<int32_t, uint8_t> infected;
+    for (int32_t d = 0; d < 8; ++d)
+        if (const uint8_t s = run.State(x + kStepX[d], y + kStepY[d]); s != 0) infected[d] = s;
+    return infected;
+}
+
+int32_t GrowCentre(EngineRun &run, int32_t code) {
+    run.SetState(2, 2, static_cast<uint8_t>(code));
+    run.engine.ComputeNeighbourOffsets(2, 2, false);
+    run.engine.GrowCell(2, 2);
+    return static_cast<int32_t>(InfectedAround(run, 2, 2).size());
+}
+
+}  // namespace
+
+// Cells visited before the first growth of a sweep and not growing stay active; from the first
+// growth on every active cell visited retires, whether it grows or not.
+TEST(InfectionStage, CellsRetireFromTheFirstGrowthOfASweepOn) {
+    EngineRun run(5, 3);
+    CloseItem(run, 1);  // "Strict direction" cells cannot grow
+    run.SetState(0, 0, 9);
+    run.SetState(4, 0, 9);
+    run.SetState(2, 1, 17);  // the first to grow
+    run.SetState(4, 2, 9);
+    run.SetState(0, 2, 17);
+
+    EXPECT_FALSE(run.engine.Step());
+    EXPECT_EQ(run.State(0, 0), 9);
+    EXPECT_EQ(run.State(4, 0), 9);
+    EXPECT_EQ(run.State(2, 1), 192);
+    EXPECT_EQ(run.State(4, 2), 192);
+    EXPECT_EQ(run.State(0, 2), 192);
+    int32_t newCells = 0;
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            newCells += run.State(x, y) == 17;
+            EXPECT_EQ(*run.GrayAt(run.cells.get(), x, y), run.State(x, y)) << "grids equal after the sweep";
+        }
+    EXPECT_EQ(newCells, 2);
+}
+
+TEST(InfectionStage, StopsAfterTwoQuietSweepsOrMaxIterations) {
+    struct Case {
+        std::string name;
+        int32_t maxIterations;
+        bool seeded;
+        int32_t progressCalls, lastIteration;
+    };
+    for (const Case &c : {Case{"empty grid", 5, false, 1, 1}, Case{"one sweep allowed", 1, true, 1, 0},
+                          Case{"one seed", 1000, true, -1, -1}}) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(5, 5);
+        run.settings().maxIterations = c.maxIterations;
+        if (c.seeded) run.SetState(2, 2, 17);
+        int32_t calls = 0;
+        EXPECT_TRUE(run.engine.Infect([&calls] { ++calls; }));
+        if (c.progressCalls >= 0) {
+            EXPECT_EQ(calls, c.progressCalls);
+            EXPECT_EQ(run.buffers().iteration, c.lastIteration);
+        } else {
+            // The last two sweeps were quiet; progress follows every sweep but the last.
+            EXPECT_EQ(calls, run.buffers().iteration);
+            EXPECT_LT(calls, 1000);
+        }
+    }
+}
+
+TEST(InfectionStage, ReleasesTheGuidePicturesAndLeavesTheStrokeMaskInTheCellGrid) {
+    EngineRun run(3, 3);
+    run.settings().maxIterations = 1;
+    AutomataBuffers &b = run.buffers();
+    b.momentMaskImage = MakeImage(3, 3, kGrayImage, 77);
+    b.momentMaskPixels = b.momentMaskImage->imageData;
+    b.attractorXImage = MakeImage(3, 3, kFloatImage);
+    b.attractorYImage = MakeImage(3, 3, kFloatImage);
+    b.intensityImage = MakeImage(3, 3, kGrayImage);
+    b.intensityPixels = b.intensityImage->imageData;
+    run.SetState(1, 1, 17);
+    ASSERT_TRUE(run.engine.Infect(nullptr));
+    EXPECT_FALSE(b.momentMaskImage || b.attractorXImage || b.attractorYImage || b.intensityImage);
+    EXPECT_EQ(b.momentMaskPixels, nullptr);
+    EXPECT_EQ(b.intensityPixels, nullptr);
+    EXPECT_EQ(*run.GrayAt(run.cells.get(), 1, 1), 77);
+    EXPECT_NE(run.State(1, 1), 77);
+}
+
+// A chain grown from one seed passes the seed's painted colour and its source colour on to every
+// cell it reaches, and nothing else changes.
+TEST(InfectionStage, InfectionsPaintExactlyTheCellsTheyReach) {
+    for (int32_t probability : {0, 100}) {
+        SCOPED_TRACE(testing::Message() << "branch probability " << probability);
+        EngineRun run(6, 5, 3);
+        run.settings().branchProbability = probability;
+        run.settings().branchCount = 2;
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 6; ++x) run.SetSource(x, y, {uint8_t(10 * x), uint8_t(10 * y), 99});
+        const Color seedOutput{7, 8, 9}, seedSource = run.Source(3, 2);
+        run.SetOutput(3, 2, seedOutput);
+        run.SetState(3, 2, 17);
+        ASSERT_TRUE(run.engine.Infect(nullptr));
+        int32_t reached = 0;
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const uint8_t s = run.State(x, y);
+                EXPECT_TRUE(s == 0 || s == 17 || s == 192) << int(s);
+                if (s == 0) {
+                    EXPECT_EQ(run.Output(x, y), (Color{0, 0, 0}));
+                    EXPECT_EQ(run.Source(x, y), (Color{uint8_t(10 * x), uint8_t(10 * y), 99}));
+                } else {
+                    EXPECT_EQ(run.Output(x, y), seedOutput);
+                    EXPECT_EQ(run.Source(x, y), seedSource);
+                    ++reached;
+                }
+            }
+        EXPECT_GT(reached, 2);
+    }
+}
+
+TEST(InfectionStage, BranchCountFollowsTheBranchMode) {
+    struct Case {
+        std::string name;
+        int32_t probability, count, mode;
+        uint8_t grey;
+        std::set<int32_t> infections;  // infected neighbours after one growth, over many seeds
+    };
+    const std::vector<Case> cases = {
+        {"no branching at probability 0", 0, 2, 0, 128, {1}},
+        {"count 0 switches branching off", 100, 0, 0, 128, {1}},
+        {"fixed", 100, 2, 0, 128, {3}},
+        {"random count 0..n", 100, 2, 1, 128, {1, 2, 3}},
+        {"brighter: black gives one", 100, 2, 2, 0, {2}},
+        {"brighter: white gives n + 1", 100, 2, 2, 255, {4}},
+        {"darker: black gives n + 1", 100, 2, 3, 0, {4}},
+        {"darker: white gives one", 100, 2, 3, 255, {2}},
+        {"any other mode is fixed", 100, 2, 7, 128, {3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int32_t> seen;
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            EngineRun run(5, 5, seed);
+            run.settings().branchProbability = c.probability;
+            run.settings().branchCount = c.count;
+            run.settings().branchMode = c.mode;
+            run.SetSource(2, 2, {c.grey, c.grey, c.grey});
+            seen.insert(GrowCentre(run, 17));
+        }
+        EXPECT_EQ(seen, c.infections);
+    }
+}
+
+// Probability p between 1 and 99 branches when RandomBelow(101) <= RandomBelow(p): (p + 1) / 202.
+TEST(InfectionStage, BranchProbabilityFiftyBranchesAboutOneTimeInFour) {
+    int32_t branched = 0;
+    const int32_t trials = 4000;
+    for (int32_t i = 0; i < trials; ++i) {
+        EngineRun run(5, 5, static_cast<uint64_t>(i) + 1);
+        run.settings().branchProbability = 50;
+        run.settings().branchCount = 1;
+        branched += GrowCentre(run, 17) == 2;
+    }
+    EXPECT_NEAR(static_cast<double>(branched) / trials, 51.0 / 202.0, 0.025);
+}
+
+// A "Prefered direction" branch carries the code of the direction it took; a "Strict direction"
+// one keeps the cell's code.
+TEST(InfectionStage, BranchCodes) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        EngineRun prefered(5, 5, seed), strict(5, 5, seed);
+        for (EngineRun *run : {&prefered, &strict}) {
+            run->settings().branchProbability = 100;
+            run->settings().branchCount = 3;
+        }
+        EXPECT_EQ(GrowCentre(prefered, 3), 4);
+        for (auto [d, state] : InfectedAround(prefered, 2, 2)) EXPECT_EQ(state, d + 1) << "direction " << d;
+        EXPECT_EQ(InfectedAround(prefered, 2, 2).count(2), 1u) << "the main infection follows direction 2";
+        EXPECT_EQ(GrowCentre(strict, 11), 4);
+        for (auto [d, state] : InfectedAround(strict, 2, 2)) EXPECT_EQ(state, 11) << "direction " << d;
+    }
+}
+
+TEST(InfectionStage, InfectNeighbourHonoursSemaphoreAndLimit) {
+    struct Case {
+        std::string name;
+        int32_t d;
+        uint8_t state, limit;
+        bool open, infected;
+    };
+    const std::vector<Case> cases = {
+        {"free neighbour", 4, 0, 0, true, true},
+        {"occupied neighbour", 4, 192, 0, true, false},
+        {"limit 255 passes any state", 4, 192, 255, true, true},
+        {"closed semaphore", 4, 0, 255, false, false},
+        {"no direction", -1, 0, 255, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(3, 3);
+        run.SetState(2, 1, c.state);
+        run.settings().semaphores[5][4] = c.open;
+        run.engine.ruleItem = 5;
+        run.engine.ComputeNeighbourOffsets(1, 1, false);
+        const uint8_t color[3] = {1, 2, 3};
+        EXPECT_EQ(run.engine.InfectNeighbour(color, 19, c.limit, c.d, run.buffers().outputPixels), c.infected);
+        EXPECT_EQ(run.State(2, 1), c.infected ? 19 : c.state);
+        EXPECT_EQ(run.Output(2, 1), (c.infected ? Color{1, 2, 3} : Color{0, 0, 0}));
+    }
+}
+
+TEST(InfectionStage, InfectionColour) {
+    struct Case {
+        std::string name;
+        int32_t mode;
+        double blend;
+        std::vector<int32_t> coefficients;
+        double divisor, bias;
+        int32_t d;
+        Color base, expected;
+        int32_t iteration = 0;
+        bool slope = false;
+    };
+    // Around the cell (1, 1) of a 3x3 grid the neighbour in direction d has the grey source
+    // 10 d + 10, except direction 4, whose source is (0, 100, 200), and direction 7, grey 200.
+    // The cell's own source is (0, 100, 200).
+    const std::vector<int32_t> ones(9, 1);
+    const std::vector<Case> cases = {
+        {"copy", 0, 80, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
+        {"blend 80 %", 2, 80, ones, 9, 0, 4, {200, 100, 0}, {160, 100, 40}},
+        {"blend 100 % is a copy", 2, 100, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
+        {"blend 0 % is the neighbour's source", 2, 0, ones, 9, 0, 4, {200, 100, 0}, {0, 100, 200}},
+        {"blend without a neighbour uses the cell's own source", 2, 80, ones, 9, 0, -1, {200, 100, 0}, {160, 100, 40}},
+        {"blend rounds halves to even", 2, 50, ones, 9, 0, 0, {1, 2, 3}, {6, 6, 6}},
+        {"filter mean", 4, 80, ones, 9, 0, 0, {180, 180, 180}, {68, 79, 90}},
+        {"filter clamps high", 4, 80, ones, 9, 300, 0, {180, 180, 180}, {255, 255, 255}},
+        {"filter clamps low", 4, 80, std::vector<int32_t>(9, -1), 1, 0, 0, {180, 180, 180}, {0, 0, 0}},
+        {"filter divisor 0", 4, 80, std::vector<int32_t>(9, 0), 0, 0, 0, {180, 180, 180}, {0, 0, 0}},
+        {"filter centre weight", 4, 80, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0.4, 2, {9, 9, 9}, {9, 9, 9}},
+        {"filter upper-left weight", 4, 80, {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {10, 10, 10}},
+        {"filter right weight", 4, 80, {0, 0, 0, 0, 0, 1, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {0, 100, 200}},
+        {"filter lower-right weight", 4, 80, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 0, 2, {9, 9, 9}, {200, 200, 200}},
+        {"slope below 128 at sweep 10", 0, 80, ones, 9, 0, 0, {100, 100, 253}, {105, 105, 255}, 10, true},
+        {"slope from 128 at sweep 10", 0, 80, ones, 9, 0, 7, {100, 100, 3}, {95, 95, 0}, 10, true},
+        {"slope at sweep 0", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {100, 100, 100}, 0, true},
+        {"slope without a neighbour", 0, 80, ones, 9, 0, -1, {100, 100, 100}, {105, 105, 105}, 11, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(3, 3);
+        for (int32_t d = 0; d < 8; ++d) {
+            const uint8_t g = static_cast<uint8_t>(d == 7 ? 200 : 10 * d + 10);
+            run.SetSource(1 + kStepX[d], 1 + kStepY[d], d == 4 ? Color{0, 100, 200} : Color{g, g, g});
+        }
+        run.SetSource(1, 1, {0, 100, 200});
+        AutomataSettings &s = run.settings();
+        s.colorMode = c.mode;
+        s.blendPercent = c.blend;
+        s.intensitySlope = c.slope;
+        std::copy(c.coefficients.begin(), c.coefficients.end(), run.engine.kernel->coefficients);
+        run.engine.kernel->divisor = c.divisor;
+        run.engine.kernel->bias = c.bias;
+        run.buffers().iteration = c.iteration;
+        run.engine.ComputeNeighbourOffsets(1, 1, false);
+        uint8_t out[3];
+        run.engine.ComputeInfectColor(c.d, c.base.data(), out);
+        EXPECT_EQ((Color{out[0], out[1], out[2]}), c.expected);
+    }
+}
+
+TEST(InfectionStage, VariationShiftsBrightnessWithinTheIntensity) {
+    EngineRun run(1, 1);
+    run.settings().varyProbability = 100;
+    run.settings().varyIntensity = 20;
+    int32_t low = 0, high = 0;
+    for (int32_t i = 0; i < 2000; ++i) {
+        uint8_t color[3] = {128, 128, 128};
+        run.engine.VaryColor(color);
+        EXPECT_TRUE(color[0] == color[1] && color[1] == color[2]);
+        low = std::min(low, color[0] - 128);
+        high = std::max(high, color[0] - 128);
+    }
+    EXPECT_EQ(low, -19);
+    EXPECT_EQ(high, 20);
+
+    uint8_t clamped[3] = {250, 5, 128};
+    run.engine.SeedRandom(1);
+    while (clamped[2] == 128) run.engine.VaryColor(clamped);  // until a non-zero shift
+    const int32_t delta = clamped[2] - 128;
+    EXPECT_EQ(clamped[0], std::min(255, 250 + delta));
+    EXPECT_EQ(clamped[1], std::max(0, 5 + delta));
+
+    for (auto [probability, intensity] : {std::pair{0, 20}, std::pair{100, 0}}) {
+        run.settings().varyProbability = probability;
+        run.settings().varyIntensity = intensity;
+        uint8_t color[3] = {1, 2, 3};
+        run.engine.VaryColor(color);
+        EXPECT_EQ((Color{color[0], color[1], color[2]}), (Color{1, 2, 3}));
+    }
+}
+
+// A cell whose rule finds nothing paints nothing, yet its colour becomes lastColor.
+TEST(InfectionStage, AFailedGrowthStillSetsTheLastColour) {
+    EngineRun run(3, 3);
+    run.FillStates(192);
+    run.SetOutput(1, 1, {5, 6, 7});
+    run.SetState(1, 1, 17);
+    run.engine.ComputeNeighbourOffsets(1, 1, false);
+    EXPECT_FALSE(run.engine.GrowCell(1, 1));
+    const uint8_t *last = run.buffers().lastColor;
+    EXPECT_EQ((Color{last[0], last[1], last[2]}), (Color{5, 6, 7}));
+    for (int32_t d = 0; d < 8; ++d) EXPECT_EQ(run.Output(1 + kStepX[d], 1 + kStepY[d]), (Color{0, 0, 0}));
+}
+
+// The single colour of an item replaces the painted colour; variation on branches only leaves
+// the main infection unvaried.
+TEST(InfectionStage, SingleColourAndVariationOnBranchesOnly) {
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+        EngineRun run(5, 5, seed);
+        AutomataSettings &s = run.settings();
+        s.useSingleColor[2] = true;
+        s.infectColor[2][0] = 40, s.infectColor[2][1] = 50, s.infectColor[2][2] = 60;
+        s.branchProbability = 100;
+        s.branchCount = 2;
+        s.varyProbability = 100;
+        s.varyIntensity = 5;
+        s.varyOnBranchOnly = true;
+        run.SetState(2, 2, 17);
+        run.engine.ComputeNeighbourOffsets(2, 2, false);
+        // The main infection comes first: find it by replaying the rule's choice.
+        run.engine.SeedRandom(seed);
+        const int32_t main = run.engine.ChooseDirection(17, run.buffers().sourcePixels, 2, 2);
+        run.engine.SeedRandom(seed);
+        ASSERT_TRUE(run.engine.GrowCell(2, 2));
+        EXPECT_EQ(run.Output(2 + kStepX[main], 2 + kStepY[main]), (Color{40, 50, 60}));
+        for (auto [d, state] : InfectedAround(run, 2, 2)) {
+            const Color c = run.Output(2 + kStepX[d], 2 + kStepY[d]);
+            EXPECT_LE(std::abs(c[0] - 40), 10) << "two variations at most";
+            EXPECT_EQ(c[1] - c[0], 10);
+        }
+    }
+}
