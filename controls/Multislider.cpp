@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 TMultiSlider::TMultiSlider(QWidget *parent) : QWidget(parent) {
     resize(200, 21);
@@ -167,7 +168,10 @@ TColor TMultiSlider::GetParentColor() const {
 }
 
 QString TMultiSlider::GetFormatString(double Value) const {
-    return QString::asprintf(FIntegerValues ? "%.0f" : "%.2f", Value);
+    // C's printf rather than QString::asprintf, which rounds ties away from zero.
+    char text[400];
+    std::snprintf(text, sizeof text, FIntegerValues ? "%.0f" : "%.2f", Value);
+    return QString::fromLatin1(text);
 }
 
 void TMultiSlider::UpdateThumbGeometry(const TRect &SliderRect) {
