@@ -97,6 +97,22 @@ bool CellAutomata::Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkI
 void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
     const AutomataBuffers &b = *buffers;
     const int32_t lastColumn = b.width - 1, lastRow = b.height - 1;
+    const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
+    cellGrayOffset_ = gray;
+    cellColorOffset_ = color;
+    int32_t *offsets = neighbourOffsets.get();
+    if (x > 0 && x < lastColumn && y > 0 && y < lastRow) {
+        // Inside the border, the common case of every sweep: fixed steps from the cell.
+        const int32_t above = gray + b.grayStride, below = gray - b.grayStride;
+        offsets[0] = above - 1, offsets[1] = above, offsets[2] = above + 1;
+        offsets[3] = gray - 1, offsets[4] = gray + 1;
+        offsets[5] = below - 1, offsets[6] = below, offsets[7] = below + 1;
+        const int32_t colorAbove = color + b.colorStride, colorBelow = color - b.colorStride;
+        offsets[8] = colorAbove - 3, offsets[9] = colorAbove, offsets[10] = colorAbove + 3;
+        offsets[11] = color - 3, offsets[12] = color + 3;
+        offsets[13] = colorBelow - 3, offsets[14] = colorBelow, offsets[15] = colorBelow + 3;
+        return;
+    }
     const int32_t before = y == 0 ? (wrap ? lastRow : 0) : y - 1;
     const int32_t after = y == lastRow ? (wrap ? 0 : lastRow) : y + 1;
     const int32_t left = x == 0 ? (wrap ? lastColumn : 0) : x - 1;
@@ -104,11 +120,8 @@ void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
 
     const int32_t rows[kDirectionCount] = {after, after, after, y, y, before, before, before};
     const int32_t columns[kDirectionCount] = {left, x, right, left, right, left, x, right};
-    int32_t *offsets = neighbourOffsets.get();
     for (int32_t d = 0; d < kDirectionCount; ++d) {
         offsets[d] = rows[d] * b.grayStride + columns[d];
         offsets[d + 8] = rows[d] * b.colorStride + 3 * columns[d];
     }
-    cellGrayOffset_ = y * b.grayStride + x;
-    cellColorOffset_ = y * b.colorStride + 3 * x;
 }

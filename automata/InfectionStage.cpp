@@ -56,6 +56,7 @@ bool CellAutomata::Step() {
     // The running flag of the whole sweep: once any cell has grown, every active cell visited
     // after it retires, whether it grew or not.
     bool changed = false;
+    const size_t rowBytes = static_cast<size_t>(b.grayStride);
     try {
         for (int32_t y = 0; y < b.height; ++y) {
             uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
@@ -79,8 +80,15 @@ bool CellAutomata::Step() {
                 }
                 ++x;
             }
+            // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
+            // is still in cache. Together with the last row below this is the copy of the grid
+            // that ends the sweep.
+            if (y > 0) std::memcpy(cells - rowBytes, nextCells - rowBytes, rowBytes);
         }
-        std::memcpy(b.cellPixels, b.nextCellPixels, static_cast<size_t>(b.grayStride) * b.height);
+        if (b.height > 0) {
+            const size_t last = rowBytes * static_cast<size_t>(b.height - 1);
+            std::memcpy(b.cellPixels + last, b.nextCellPixels + last, rowBytes);
+        }
     } catch (...) {
         // A failing sweep ends at once and counts by what happened before; the next one goes on.
     }
@@ -98,7 +106,9 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) {
                                                      : b.outputPixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
     uint8_t color[3];
     ComputeInfectColor(d, base, color);
-    std::memcpy(buffers->lastColor, color, 3);
+    buffers->lastColor[0] = color[0];
+    buffers->lastColor[1] = color[1];
+    buffers->lastColor[2] = color[2];
     if (!s.varyOnBranchOnly) VaryColor(color);
     bool made = InfectNeighbour(color, code, 0, d, b.outputPixels);
     if (made) InfectNeighbour(source, code, 255, d, b.sourcePixels);
@@ -145,9 +155,12 @@ bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t 
     if (d < 0 || d >= kDirectionCount || !settings->semaphores[ruleItem][d]) return false;
     uint8_t &state = buffers->nextCellPixels[neighbourOffsets[d]];
     if (state > limit) return false;
+    // Byte by byte: the colour was just written that way (a wider load would stall on it), and
+    // it may be the target pixel itself.
     uint8_t *target = targetPixels + neighbourOffsets[d + 8];
-    const uint8_t copy[3] = {color[0], color[1], color[2]};  // color may be the target itself
-    std::memcpy(target, copy, 3);
+    target[0] = color[0];
+    target[1] = color[1];
+    target[2] = color[2];
     state = value;
     return true;
 }

@@ -1,0 +1,111 @@
+// The infection stage on the 12-megapixel photo: seeds planted directly every 10 pixels on a
+// grid, "Random direction", 1000 sweeps at most, run until it stops.
+//
+// Counters: sweeps, growth attempts (active cells visited), the stage's time, the time of a
+// sweep with no active cell left (scan and copy only), the memory floor of a sweep (one plain
+// pass over the grid plus a copy of it), and ns per growth attempt once the idle sweeps are
+// taken off.
+#include "BenchPictures.h"
+#include "CellAutomata.h"
+#include "IplImageUnit.h"
+#include "PanelDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct InfectionRun {
+    imaging::OwnedImage original, output, source, cells, nextCells;
+    CellAutomata engine;
+    std::vector<uint8_t> sack;
+
+    explicit InfectionRun(const testing_support::RgbPicture &picture)
+        : original(testing_support::ToColorImage(picture)),
+          output(imaging::CloneImage(original.get())),
+          source(imaging::CloneImage(original.get())),
+          cells(testing_support::MakeImage(picture.width, picture.height, kGrayImage)),
+          nextCells(testing_support::MakeImage(picture.width, picture.height, kGrayImage)) {
+        engine_test::ApplyPanelDefaults(engine, sack);
+    }
+
+    void Reset() {
+        imaging::CopyImage(original.get(), output.get());
+        imaging::CopyImage(original.get(), source.get());
+        imaging::SetImage(cells.get(), 0);
+        engine.SeedRandom(1);
+        engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), nullptr, nullptr);
+        const int32_t w = cells->width, h = cells->height, stride = cells->widthStep;
+        for (int32_t y = 5; y < h; y += 10)
+            for (int32_t x = 5; x < w; x += 10) cells->imageData[static_cast<size_t>(y) * stride + x] = 17;
+        imaging::CopyImage(cells.get(), nextCells.get());
+    }
+
+    int64_t ActiveCells() const {
+        const size_t size = static_cast<size_t>(cells->widthStep) * cells->height;
+        int64_t n = 0;
+        for (size_t i = 0; i < size; ++i) n += static_cast<uint8_t>(cells->imageData[i] - 1) < 27;
+        return n;
+    }
+
+    // One plain pass over the grid plus a copy of it.
+    double MemoryFloorSeconds() {
+        const size_t size = static_cast<size_t>(cells->widthStep) * cells->height;
+        const auto start = Clock::now();
+        uint32_t sum = 0;
+        for (size_t i = 0; i < size; ++i) sum += nextCells->imageData[i];
+        benchmark::DoNotOptimize(sum);
+        std::memcpy(cells->imageData, nextCells->imageData, size);
+        benchmark::ClobberMemory();
+        return Seconds(Clock::now() - start);
+    }
+};
+
+void BM_InfectionStage(benchmark::State &state) {
+    const testing_support::RgbPicture *picture = nullptr;
+    const auto size = state.range(0) == 12 ? bench::Size::TwelveMegapixels : bench::Size::OneMegapixel;
+    if (!bench::RequirePicture(state, size, picture)) return;
+    InfectionRun run(*picture);
+    double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0;
+    for (auto _ : state) {
+        run.Reset();
+        // The stage itself, timed as one call.
+        const auto start = Clock::now();
+        run.engine.Infect(nullptr);
+        const double elapsed = Seconds(Clock::now() - start);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        sweeps += run.engine.buffers->iteration + 1;
+
+        // The same run again, sweep by sweep, to count the growth attempts.
+        run.Reset();
+        int32_t quiet = 0;
+        for (int32_t i = 0; i < run.engine.settings->maxIterations; ++i) {
+            run.engine.buffers->iteration = i;
+            attempts += static_cast<double>(run.ActiveCells());
+            if (run.engine.Step() && ++quiet == 2) break;
+        }
+        const auto idleStart = Clock::now();
+        run.engine.Step();
+        idle += Seconds(Clock::now() - idleStart);
+        floor += run.MemoryFloorSeconds();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sweeps"] = sweeps / n;
+    state.counters["attempts"] = attempts / n;
+    state.counters["stage_s"] = total / n;
+    state.counters["idle_sweep_ms"] = 1e3 * idle / n;
+    state.counters["floor_ms"] = 1e3 * floor / n;
+    state.counters["ns_per_attempt"] = 1e9 * (total - sweeps * idle / n) / attempts;
+    bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
+}
+BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(12)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

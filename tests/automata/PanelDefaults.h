@@ -1,0 +1,73 @@
+// The settings the tool window starts with, for tests, benchmarks and the gallery: grid seeds
+// every 10 pixels with jitter, "Random direction", 1000 sweeps, branching at 50 with one branch,
+// colours copied, every semaphore open, post-processing off.
+#ifndef MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
+#define MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
+
+#include "CellAutomata.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine_test {
+
+// Rule codes each rule item puts into the seed sack, in the order the run driver pushes them.
+inline std::vector<uint8_t> SackCodes(int32_t item) {
+    switch (item) {
+        case 0: return {1, 2, 3, 4, 5, 6, 7, 8};
+        case 1: return {9, 10, 11, 12, 13, 14, 15, 16};
+        default: {
+            static constexpr uint8_t kCodes[13] = {0, 0, 17, 20, 18, 19, 21, 22, 23, 27, 25, 26, 24};
+            return {kCodes[item]};
+        }
+    }
+}
+
+// Writes the defaults into the engine; `sack` must outlive the run.
+inline void ApplyPanelDefaults(CellAutomata &engine, std::vector<uint8_t> &sack) {
+    AutomataSettings &s = *engine.settings;
+    s = AutomataSettings{};
+    s.maxIterations = 1000;
+    s.seedWindow = 10;
+    s.branchProbability = 50;
+    s.branchCount = 1;
+    s.branchMode = 0;
+    s.colorTolerance = 20;
+    for (auto &item : s.semaphores)
+        for (bool &open : item) open = true;
+    s.varyProbability = 0;
+    s.varyIntensity = 20;
+    s.colorMode = 0;
+    s.blendPercent = 80;
+    sack = {17};
+    s.sack = sack.data();
+    s.sackSize = static_cast<int32_t>(sack.size());
+    s.seedStyle = 1;
+    s.contourFixThreshold = 200;
+    s.lowerSlope = 0.5;
+    s.upperSlope = -0.5;
+    s.ditherGrid = true;
+    s.attractWindow = 100;
+    s.reduceDensity = 10;
+    s.momentWindow = 14;
+    s.seedRangeLow = 50;
+    s.seedRangeHigh = 200;
+    s.intensityRangeLow = 0;
+    s.intensityRangeHigh = 255;
+    for (auto &color : s.infectColor) color[0] = color[1] = color[2] = 255;
+    FilterKernel &k = *engine.kernel;
+    for (int32_t &c : k.coefficients) c = 1;
+    k.divisor = 9.0;
+    k.bias = 0.0;
+}
+
+// Points the sack at the codes of one rule item.
+inline void UseRuleItem(CellAutomata &engine, std::vector<uint8_t> &sack, int32_t item) {
+    sack = SackCodes(item);
+    engine.settings->sack = sack.data();
+    engine.settings->sackSize = static_cast<int32_t>(sack.size());
+}
+
+}  // namespace engine_test
+
+#endif
