@@ -13,17 +13,18 @@
 
 namespace fixture {
 
-inline const QColor kFace(200, 200, 200);        // clBtnFace and the form's background
+inline const QColor kBackground(210, 220, 190);  // the form's colour (GetParentColor)
+inline const QColor kFace(200, 200, 200);        // clBtnFace
 inline const QColor kText(0, 0, 0);              // clBtnText
 inline const QColor kShadow(128, 128, 128);      // clBtnShadow
-inline const QColor kHighlightBtn(255, 255, 255);// clBtnHighlight
+inline const QColor kHighlightBtn(255, 255, 255); // clBtnHighlight
 inline const QColor kDarkShadow(64, 64, 64);     // cl3DDkShadow
 inline const QColor kLight(230, 230, 230);       // cl3DLight
 inline const QColor kSelection(0, 0, 160);       // clHighlight
 
 inline QPalette DistinctPalette() {
     QPalette p;
-    p.setColor(QPalette::Window, kFace);
+    p.setColor(QPalette::Window, kBackground);
     p.setColor(QPalette::Button, kFace);
     p.setColor(QPalette::ButtonText, kText);
     p.setColor(QPalette::Dark, kShadow);
@@ -58,6 +59,21 @@ inline void ApplyPanelSettings(TMultiSlider &s, int width, double left, double r
 inline void ApplySeedRange(TMultiSlider &s) { ApplyPanelSettings(s, 259, 50, 200); }
 // trackIntensityRange: 225 pixels, 0..255, 0..255.
 inline void ApplyIntensityRange(TMultiSlider &s) { ApplyPanelSettings(s, 225, 0, 255); }
+
+// The x (or y) positions along a row (or column) of `image` whose pixel is exactly `colour`.
+inline QList<int> PositionsOf(const QImage &image, const QColor &colour, int row, bool alongX = true) {
+    QList<int> found;
+    const int n = alongX ? image.width() : image.height();
+    for (int i = 0; i < n; ++i)
+        if (QColor(alongX ? image.pixel(i, row) : image.pixel(row, i)) == colour) found << i;
+    return found;
+}
+
+inline QList<int> Span(int first, int last, int step = 1) {
+    QList<int> span;
+    for (int i = first; i <= last; i += step) span << i;
+    return span;
+}
 
 inline QImage Render(QWidget &w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
