@@ -54,6 +54,9 @@ public:
         Print(QStringLiteral("%1: %2").arg(prefix_, lastStage_));
     }
     void Reset() { lastStage_.clear(); }
+    void Skip() {
+        if (stage_ != nullptr) lastStage_ = stage_->text();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -185,6 +188,9 @@ int RunBatch(const HostOptions &options) {
 
     const QList<QWidget *> before = QApplication::topLevelWidgets();
     module->Execute(0, &HostSession::Callback, session.Context(), 1);
+    // Let the window be shown and exposed as under an editor's event loop, so that the panel's
+    // own repaints during a run reach the screen (and the stage echo below).
+    QApplication::processEvents();
     PanelAutomation panel(PanelAutomation::FindToolWindow(before));
     if (!panel.HasWindow()) {
         Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module->Path(), QLatin1String(PanelAutomation::kWindowName)));
@@ -204,9 +210,15 @@ int RunBatch(const HostOptions &options) {
             return kExitUsage;
         }
     }
+    QApplication::processEvents();
 
     StageEcho echo(panel.Window(), QString(), options.quiet);
-    session.SetListener({[&](int32_t) { echo.Check(); }, {}, {}});
+    session.SetListener({[&](int32_t request) {
+                             // The stage label still shows the last run's end when a run starts.
+                             if (request == RequestOutputImage) echo.Skip();
+                             else echo.Check();
+                         },
+                         {}, {}});
 
     int result = kExitOk;
     const auto note = [&](int code) {

@@ -235,9 +235,9 @@ private:
         }
         stage_->setText(QStringLiteral("Seeding..."));
         stage_->repaint();
-        callback_(context_, RequestSeedingDone, 0, 0);
         stage_->setText(QStringLiteral("Infecting..."));
         stage_->repaint();
+        callback_(context_, RequestSeedingDone, 0, 0);
         WorkImage *out = output->image;
         for (int y = 0; y < height; ++y) {
             uint8_t *row = out->imageData + y * out->widthStep;
