@@ -1,0 +1,242 @@
+// The "Run" button: one complete run of the effect on the host's pictures with the panel's
+// settings. Everything the click allocates (the sack and the tiled background) is owned here and
+// released on every way out, an exception in a stage included.
+#include "frmMorvalenU.h"
+
+#include "IplImageUnit.h"
+#include "Multislider.h"
+#include "TColorPicker.h"
+#include "TShape.h"
+#include "TTrackBar.h"
+#include "ui_frmMorvalenU.h"
+
+#include <QTime>
+#include <QtGlobal>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+// The rule codes each checked item of listSack contributes, in push order.
+constexpr uint8_t kStrictDirectionFirst = 9;
+constexpr uint8_t kItemCodes[kRuleItemCount] = {0, 0, 17, 20, 18, 19, 21, 22, 23, 27, 25, 26, 24};
+
+double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
+
+// A slider reading truncated toward zero; values beyond the int range saturate, NaN gives 0.
+int32_t Truncate(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
+
+void StoreBgr(TColor color, uint8_t *bgr) {
+    bgr[0] = static_cast<uint8_t>((color >> 16) & 0xFF);
+    bgr[1] = static_cast<uint8_t>((color >> 8) & 0xFF);
+    bgr[2] = static_cast<uint8_t>(color & 0xFF);
+}
+
+// A one-channel background of width x height covered with copies of the host's tile, row of
+// tiles by row of tiles from row 0 and column 0 in storage order; copies at the right and top
+// edges are cut off. None when the tile or the size is empty.
+imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_t height) {
+    const int32_t tileWidth = tile->GetWidth();
+    const int32_t tileHeight = tile->GetHeight();
+    imaging::OwnedImage tileHeader = CreateImageHeader(tileWidth, tileHeight, kGrayImage);
+    imaging::OwnedImage background = CreateImageHeader(width, height, kGrayImage);
+    if (!tileHeader || !background || !imaging::AllocateImage(background.get(), true, 0)) return nullptr;
+    // A header over the host's pixels: all rows in one block, the last row at the lowest address.
+    uint8_t *tilePixels = tile->ScanLine(tileHeight - 1);
+    if (!tilePixels) return nullptr;
+    tileHeader->imageData = tileHeader->imageDataOrigin = tilePixels;
+    tileHeader->imageSize = tileHeader->widthStep * tileHeight;
+
+    imaging::OwnedRoi roi = imaging::CreateRoi(0, 0, 0, tileWidth, tileHeight);
+    background->roi = roi.get();
+    for (int32_t y = 0; y < height; y += tileHeight) {
+        for (int32_t x = 0; x < width; x += tileWidth) {
+            imaging::SetRoi(roi.get(), 0, x, y, std::min(tileWidth, width - x), std::min(tileHeight, height - y));
+            imaging::CopyImage(tileHeader.get(), background.get());
+        }
+    }
+    background->roi = nullptr;
+    imaging::DeleteRoi(roi);
+    return background;  // the tile's header goes alone: the host's pixels stay untouched
+}
+
+}  // namespace
+
+bool TfrmMorvalen::CheckHostImages() {
+    for (int32_t request = RequestOutputImage; request <= RequestBackgroundTile; ++request)
+        hostAnswers[request - 1] = SendRequest(request);
+    return hostAnswers[RequestOutputImage - 1] != 0;
+}
+
+void TfrmMorvalen::ShowProgress() {
+    double elapsed = TimeOfDay() - startTime;
+    if (elapsed < 0) elapsed += 1.0;  // the run went past midnight
+    const int milliseconds = static_cast<int>(elapsed * kMillisecondsPerDay) % static_cast<int>(kMillisecondsPerDay);
+    ui->labTime->setText(QTime::fromMSecsSinceStartOfDay(milliseconds).toString(QStringLiteral("H:mm:ss")));
+    ui->labTime->repaint();
+}
+
+void TfrmMorvalen::btnRunClick() {
+    AutomataSettings &settings = *automata->settings;
+    try {
+        if (!CheckHostImages()) return;
+        const auto answer = [this](int32_t request) { return reinterpret_cast<HostImage *>(hostAnswers[request - 1]); };
+        // Without any of the four working pictures there is nothing to run on.
+        for (int32_t request : {RequestSourceImage, RequestNextCellImage, RequestCellImage})
+            if (!answer(request)) return;
+        HostImage *output = answer(RequestOutputImage);
+
+        WorkImage *contourImage = nullptr;
+        if (HostImage *contour = answer(RequestContourImage)) {
+            contourImage = contour->image;
+        } else {
+            if (ui->rbtSeedContour->isChecked()) ui->rbtSeedRandom->setChecked(true);
+            ui->chkContourFix->setChecked(false);
+        }
+
+        imaging::OwnedImage tiledBackground;
+        if (auto *tile = reinterpret_cast<HostBitmap *>(hostAnswers[RequestBackgroundTile - 1])) {
+            int32_t width = 0, height = 0;
+            if (output->bitmap) {
+                width = output->bitmap->GetWidth();
+                height = output->bitmap->GetHeight();
+            } else if (output->image) {
+                width = output->image->width;
+                height = output->image->height;
+            }
+            tiledBackground = BuildTiledBackground(tile, width, height);
+        }
+
+        imaging::SetImage(answer(RequestCellImage)->image, 0);
+        automata->Prepare(output->image, answer(RequestSourceImage)->image, answer(RequestCellImage)->image,
+                          answer(RequestNextCellImage)->image, contourImage, tiledBackground.get());
+
+        int32_t colorMode = 0;
+        if (ui->rbtAverTwo->isChecked()) colorMode = 2;
+        else if (ui->rbtAverCustom->isChecked()) colorMode = 4;
+        if (colorMode == 4) {
+            FilterKernel &kernel = *automata->kernel;
+            for (int i = 0; i < 9; ++i) {
+                bool converted = false;
+                const int value = kernelEdits[i]->text().trimmed().toInt(&converted, 10);
+                kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
+            }
+            kernel.bias = ui->custom33Bias->value();
+            kernel.divisor = ui->custom33Div->value();
+        }
+
+        std::vector<uint8_t> stack;
+        const auto itemChecked = [this](int item) { return ui->listSack->item(item)->checkState() == Qt::Checked; };
+        if (itemChecked(0))
+            for (uint8_t code = 1; code < kStrictDirectionFirst; ++code) stack.push_back(code);
+        if (itemChecked(1))
+            for (uint8_t code = kStrictDirectionFirst; code < kStrictDirectionFirst + 8; ++code) stack.push_back(code);
+        for (int item = 2; item < kRuleItemCount; ++item)
+            if (itemChecked(item)) stack.push_back(kItemCodes[item]);
+        if (stack.empty()) {
+            ui->labStage->setText(QStringLiteral("Seed sack empty!"));
+            return;
+        }
+        // Popped off the stack: the sack holds the codes in the reverse of the push order.
+        std::vector<uint8_t> sack(stack.rbegin(), stack.rend());
+        struct SackRelease {
+            AutomataSettings &settings;
+            ~SackRelease() {
+                settings.sack = nullptr;
+                settings.sackSize = 0;
+            }
+        } sackRelease{settings};
+
+        int32_t seedStyle = 8;
+        const std::pair<QRadioButton *, int32_t> seedStyles[] = {
+            {ui->rbtSeedRandom, 0}, {ui->rbtSeedGrid, 1}, {ui->rbtSeedContour, 2}, {ui->rbtSeedBayer, 3},
+            {ui->rbtSeedJarvis, 4}, {ui->rbtSeedHigh, 6},  {ui->rbtSeedLow, 5},     {ui->rbtSeedHighPass, 7}};
+        for (const auto &[button, style] : seedStyles) {
+            if (button->isChecked()) {
+                seedStyle = style;
+                break;
+            }
+        }
+        int32_t branchMode = 3;
+        if (ui->rbtLoopFixed->isChecked()) branchMode = 0;
+        else if (ui->rbtLoopRandom->isChecked()) branchMode = 1;
+        else if (ui->rbtLoopBright->isChecked()) branchMode = 2;
+
+        for (int i = 0; i < kRuleItemCount; ++i) {
+            settings.useSingleColor[i] = ruleUseSingleColor[i];
+            StoreBgr(ruleColors[i], settings.infectColor[i]);
+            for (int d = 0; d < kDirectionCount; ++d) settings.semaphores[i][d] = ruleSemaphores[i][d] != 0;
+        }
+
+        settings.maxIterations = ui->edItera->value();
+        settings.seedWindow = ui->edRadius->value();
+        settings.branchCount = ui->edBranchNumber->value();
+        settings.branchMode = branchMode;
+        settings.colorMode = colorMode;
+        settings.blendPercent = ui->trackAver->value();
+        settings.varyProbability = ui->trackVaryProb->value();
+        settings.varyIntensity = ui->trackVaryIntensity->value();
+        settings.colorTolerance = ui->trackColorTolerance->value();
+        settings.branchProbability = ui->trackBranchProb->value();
+        settings.ditherGrid = ui->chkDitherGrid->isChecked();
+        settings.seedRangeLow = Truncate(ui->trackSeedRange->GetDProperty(2));
+        settings.seedRangeHigh = Truncate(ui->trackSeedRange->GetDProperty(3));
+        settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
+        settings.sack = sack.data();
+        settings.sackSize = static_cast<int32_t>(sack.size());
+        settings.seedStyle = seedStyle;
+        settings.contourFix = ui->chkContourFix->isChecked();
+        settings.contourFixThreshold = ui->trackContourFixThreshold->value();
+        settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;
+        settings.fixedStrokeWidth = ui->chkFixedStroke->isChecked() ? ui->edFixedStroke->value() : 0;
+        settings.attractWindow = ui->edAttrWindow->value();
+        settings.reduceDensity = ui->edReduceDensity->value();
+        settings.intensitySlope = ui->chkIntensitySlope->isChecked();
+        settings.lowerSlope = ui->edLowerSlope->value();
+        settings.upperSlope = ui->edUpperSlope->value();
+        settings.varyOnBranchOnly = ui->chkVaryOnBranch->isChecked();
+        settings.momentWindow = ui->edMomentWindow->value();
+        settings.intensityRangeLow = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(2)));
+        settings.intensityRangeHigh = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(3)));
+        settings.replaceUninfected = ui->chkInactiveColor->isChecked();
+        settings.eliminateIsolated = ui->chkEliminateIsolated->isChecked();
+        // A picker without a colour converts to the toolkit's "no colour", whose low bytes are all 255.
+        const QColor picked = ui->colorPicker->color();
+        StoreBgr(!picked.isValid() || picked.rgba() == 0 ? clNone : FromQColor(picked), settings.inactiveColor);
+
+        startTime = TimeOfDay();
+        ui->labTime->setText(QStringLiteral("0:00:00"));
+
+        const ProgressCallback progress = [this] { ShowProgress(); };
+        ui->labStage->setText(QStringLiteral("Seeding..."));
+        if (FRandomSeed >= 0) automata->SeedRandom(static_cast<uint64_t>(FRandomSeed));
+        automata->Seed(progress);
+        ui->labTime->repaint();
+
+        ui->labStage->setText(QStringLiteral("Infecting..."));
+        ui->labStage->repaint();
+        SendRequest(RequestSeedingDone);
+        automata->Infect(progress);
+
+        ui->labStage->setText(QStringLiteral("Post processing..."));
+        ui->labStage->repaint();
+        automata->PostProcess(progress);
+        SendRequest(RequestRunDone);
+        ui->labStage->setText(QStringLiteral("Ready"));
+    } catch (const std::exception &error) {
+        // The stage label keeps the stage that failed; nothing of the click is left allocated.
+        qWarning("Image Morvalen: the run stopped: %s", error.what());
+    } catch (...) {
+        qWarning("Image Morvalen: the run stopped on an unknown error");
+    }
+}

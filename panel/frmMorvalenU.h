@@ -1,0 +1,113 @@
+// The tool window: every setting of the effect on four tab pages and a bottom bar, the settings
+// that belong to single sack rules (growth semaphore, infection colour, "Use single color"), the
+// engine it owns, and the handlers of the panel. The "Run" handler and its helpers live in
+// RunDriver.cpp.
+//
+// Rule items are the rows 0..12 of listSack. The per-rule editors always act on the selected row,
+// never on the checked ones; the window keeps one row selected from creation on.
+#ifndef MORVALEN_PANEL_FRM_MORVALEN_U_H
+#define MORVALEN_PANEL_FRM_MORVALEN_U_H
+
+#include "AutomataSettings.h"
+#include "CellAutomata.h"
+#include "HostProtocol.h"
+#include "TColor.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QColorDialog;
+class QLineEdit;
+class TShape;
+
+namespace Ui {
+class TfrmMorvalen;
+}
+
+class TfrmMorvalen : public QWidget {
+    Q_OBJECT
+    // 0 or more: every run restarts the engine's generator from this value right before seeding,
+    // so that the same picture and settings give the same result. -1: the clock-seeded generator.
+    Q_PROPERTY(qint64 randomSeed READ randomSeed WRITE setRandomSeed)
+
+public:
+    explicit TfrmMorvalen(QWidget *parent = nullptr);
+    ~TfrmMorvalen() override;
+
+    qint64 randomSeed() const { return FRandomSeed; }
+    void setRandomSeed(qint64 seed) { FRandomSeed = seed; }
+
+    // From now on a close sends no notice to the host and does not release the window: whoever
+    // calls this destroys the window itself.
+    void RemoveCloseHandler() { FCloseHandlerActive = false; }
+
+    // Makes the window a transient child of the host's native window (0: none), centred on it when
+    // its place is known. Platforms without foreign windows leave the window on its own.
+    void AttachToHostWindow(WId hostWindow);
+
+    // Set by PPI_Execute.
+    HostCallback hostCallback = nullptr;
+    intptr_t hostContext = 0;
+    intptr_t instanceTag = 0;
+
+    // Answers to requests 1..7 of the last run (index = request - 1).
+    std::array<intptr_t, 7> hostAnswers{};
+
+    std::array<TShape *, kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
+    std::array<QLineEdit *, 9> kernelEdits{};                  // the 3x3 kernel, row by row from the top
+    int32_t ruleSemaphores[kRuleItemCount][kDirectionCount] = {};  // 1 = growth allowed
+    TColor ruleColors[kRuleItemCount] = {};
+    bool ruleUseSingleColor[kRuleItemCount] = {};
+    std::unique_ptr<CellAutomata> automata;
+    double startTime = 0.0;  // time of day, as a fraction of a day, when the last run started
+
+signals:
+    // The user closed the window; it deletes itself once control is back in the event loop.
+    void released();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormShow();
+    void FormClose(QCloseEvent *event);
+    void listSackClick();
+    void SemaphoreMouseDown(TShape *shape, Qt::MouseButton button);
+    void PaintSemaphore(TShape *shape);
+    void chkUseSingleColorPropertiesChange();
+    void shpInfectColorBrushChanged(uint color);
+    void shpInfectColorMouseDown(TShape *shape, Qt::MouseButton button);
+    void comboKernelsPropertiesChange();
+    void chkInactiveColorPropertiesChange();
+    void btnGetDominantClick();
+    void btnUndoClick();
+
+    // RunDriver.cpp
+    void btnRunClick();
+    bool CheckHostImages();
+    void ShowProgress();
+
+    // The host's answer to `request`, or 0 when the host gave no callback.
+    intptr_t SendRequest(int32_t request, intptr_t a = 0);
+    // The selected rule item, 0..12.
+    int SelectedRuleItem() const { return FSelectedRuleItem; }
+    void SetStayOnTop(bool on);
+    void ApplySkins();
+
+    std::unique_ptr<Ui::TfrmMorvalen> ui;
+    QColorDialog *colorDialog = nullptr;
+    std::unique_ptr<QWindow> FForeignHostWindow;  // the host's window when it is not one of this process's
+    QPointer<QWindow> FHostWindow;                 // the transient parent, or none
+    int FSelectedRuleItem = 2;
+    qint64 FRandomSeed = -1;
+    bool FCloseHandlerActive = true;
+    bool FRestyling = false;  // re-showing after a window-flag change is not a new showing
+};
+
+#endif

@@ -1,0 +1,343 @@
+// The run driver inside the test process: what one click of "Run" hands the engine, observed
+// when the host hears of the end of seeding (request 21), while the click still owns the sack
+// and the tiled background.
+#include "Multislider.h"
+#include "RecordingHost.h"
+#include "TColorPicker.h"
+#include "TShape.h"
+#include "frmMorvalenU.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+struct Capture {
+    bool seen = false;
+    AutomataSettings settings;
+    FilterKernel kernel;
+    std::vector<uint8_t> sack;
+    std::vector<std::vector<uint8_t>> tileRows;  // the tiled background, storage order
+};
+
+// A window wired to a recording host, with few sweeps so that a run stays short.
+struct Fixture {
+    explicit Fixture(int32_t width = 24, int32_t height = 16) : host(width, height) {
+        window.hostCallback = &RecordingHost::Callback;
+        window.hostContext = host.context();
+        host.onRequest = [this](int32_t request) {
+            if (request == RequestSeedingDone) Record();
+        };
+        Find<QSpinBox>("edItera")->setValue(5);
+    }
+
+    template <class T>
+    T *Find(const char *name) {
+        T *widget = window.findChild<T *>(QString::fromLatin1(name));
+        if (!widget) qFatal("no control %s", name);
+        return widget;
+    }
+
+    void Run() { Find<QPushButton>("btnRun")->click(); }
+
+    void CheckOnly(std::initializer_list<int> items) {
+        auto *list = Find<QListWidget>("listSack");
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+        for (int item : items) list->item(item)->setCheckState(Qt::Checked);
+    }
+
+    void Record() {
+        capture.seen = true;
+        capture.settings = *window.automata->settings;
+        capture.kernel = *window.automata->kernel;
+        const AutomataSettings &s = *window.automata->settings;
+        capture.sack.assign(s.sack, s.sack + s.sackSize);
+        capture.tileRows.clear();
+        if (const WorkImage *tile = window.automata->buffers->tileImage) {
+            for (int32_t y = 0; y < tile->height; ++y)
+                capture.tileRows.emplace_back(tile->imageData + y * tile->widthStep,
+                                              tile->imageData + y * tile->widthStep + tile->width);
+        }
+    }
+
+    RecordingHost host;
+    TfrmMorvalen window;
+    Capture capture;
+};
+
+}  // namespace
+
+using Bytes = std::vector<uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+
+class RunDriverTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sackHoldsCheckedCodesInReversePushOrder_data() {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<Bytes>("sack");
+        QTest::newRow("random direction alone") << QList<int>{2} << Bytes{17};
+        QTest::newRow("prefered and random") << QList<int>{0, 2} << Bytes{17, 8, 7, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("all thirteen") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
+                                      << Bytes{24, 26, 25, 27, 23, 22, 21, 19, 18, 20, 17, 16, 15, 14,
+                                               13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
+    }
+    void sackHoldsCheckedCodesInReversePushOrder() {
+        QFETCH(QList<int>, checked);
+        QFETCH(Bytes, sack);
+        Fixture f;
+        f.CheckOnly({});
+        for (int item : checked) f.Find<QListWidget>("listSack")->item(item)->setCheckState(Qt::Checked);
+        f.Run();
+        QVERIFY(f.capture.seen);
+        QCOMPARE(f.capture.sack, sack);
+        QCOMPARE(f.capture.settings.sackSize, int32_t(sack.size()));
+        // The click frees its sack; the engine is not left pointing at it.
+        QCOMPARE(f.window.automata->settings->sack, nullptr);
+    }
+
+    void tiledBackgroundRepeatsTheTileFromTheFirstStoredRow_data() {
+        QTest::addColumn<int>("tileWidth");
+        QTest::addColumn<int>("tileHeight");
+        QTest::newRow("4-wide tile on 10 columns: copies at 0, 4, 8") << 4 << 3;
+        QTest::newRow("tile larger than the picture") << 13 << 9;
+        QTest::newRow("1 x 1 tile") << 1 << 1;
+        QTest::newRow("odd tile width exposes row padding") << 3 << 5;
+    }
+    void tiledBackgroundRepeatsTheTileFromTheFirstStoredRow() {
+        QFETCH(int, tileWidth);
+        QFETCH(int, tileHeight);
+        Fixture f(10, 7);
+        f.host.tile.emplace(tileWidth, tileHeight);
+        for (int y = 0; y < tileHeight; ++y)
+            for (int x = 0; x < tileWidth; ++x) f.host.tile->At(x, y) = uint8_t(1 + x + 20 * y);
+        f.Run();
+        QVERIFY(f.capture.seen);
+        QCOMPARE(int(f.capture.tileRows.size()), 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 10; ++x)
+                QCOMPARE(int(f.capture.tileRows[y][x]), 1 + x % tileWidth + 20 * (y % tileHeight));
+    }
+
+    void noTileMeansNoBackground() {
+        Fixture f;
+        f.Run();
+        QVERIFY(f.capture.seen);
+        QVERIFY(f.capture.tileRows.empty());
+    }
+
+    void kernelCellsThatAreNotNumbersCountZero() {
+        Fixture f;
+        f.Find<QRadioButton>("rbtAverCustom")->setChecked(true);
+        f.Find<QComboBox>("comboKernels")->setCurrentIndex(4);
+        const char *cells[9] = {"    ", "-", "-12", "7", "+5", "1", "1", "1", "1"};
+        for (int i = 0; i < 9; ++i) f.window.kernelEdits[i]->setText(QString::fromLatin1(cells[i]));
+        f.Find<QDoubleSpinBox>("custom33Div")->setValue(4.5);
+        f.Find<QDoubleSpinBox>("custom33Bias")->setValue(-3);
+        f.Run();
+        QVERIFY(f.capture.seen);
+        const int expected[9] = {0, 0, -12, 7, 5, 1, 1, 1, 1};
+        for (int i = 0; i < 9; ++i) QCOMPARE(f.capture.kernel.coefficients[i], expected[i]);
+        QCOMPARE(f.capture.kernel.divisor, 4.5);
+        QCOMPARE(f.capture.kernel.bias, -3.0);
+        QCOMPARE(f.capture.settings.colorMode, 4);
+    }
+
+    void kernelIsReadInFilterModeOnly_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("copy") << "rbtAverNo" << 0;
+        QTest::newRow("blend") << "rbtAverTwo" << 2;
+    }
+    void kernelIsReadInFilterModeOnly() {
+        QFETCH(QString, button);
+        QFETCH(int, mode);
+        Fixture f;
+        f.window.automata->kernel->coefficients[4] = 99;
+        f.window.findChild<QRadioButton *>(button)->setChecked(true);
+        f.Run();
+        QCOMPARE(f.capture.settings.colorMode, mode);
+        QCOMPARE(f.capture.kernel.coefficients[4], 99);
+    }
+
+    void radioGroupsGiveTheirCodes_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("seedStyle");
+        QTest::addColumn<int>("branchMode");
+        const std::pair<const char *, int> seeds[] = {
+            {"rbtSeedRandom", 0}, {"rbtSeedGrid", 1},  {"rbtSeedContour", 2}, {"rbtSeedBayer", 3},   {"rbtSeedJarvis", 4},
+            {"rbtSeedLow", 5},    {"rbtSeedHigh", 6},  {"rbtSeedHighPass", 7}, {"rbtSeedRange", 8}};
+        for (const auto &[name, style] : seeds) QTest::newRow(name) << name << style << 0;
+        const std::pair<const char *, int> loops[] = {
+            {"rbtLoopFixed", 0}, {"rbtLoopRandom", 1}, {"rbtLoopBright", 2}, {"rbtLoopDark", 3}};
+        for (const auto &[name, mode] : loops) QTest::newRow(name) << name << 1 << mode;
+    }
+    void radioGroupsGiveTheirCodes() {
+        QFETCH(QString, button);
+        QFETCH(int, seedStyle);
+        QFETCH(int, branchMode);
+        Fixture f;
+        f.host.withContour = true;  // keeps "Contour seeding" from falling back
+        f.window.findChild<QRadioButton *>(button)->setChecked(true);
+        f.Run();
+        QCOMPARE(f.capture.settings.seedStyle, seedStyle);
+        QCOMPARE(f.capture.settings.branchMode, branchMode);
+    }
+
+    void everyControlReachesItsField() {
+        Fixture f;
+        const struct {
+            const char *control;
+            const char *property;
+            QVariant value;
+        } writes[] = {
+            {"edItera", "value", 321},           {"edRadius", "value", 17},
+            {"edBranchNumber", "value", 6},      {"trackAver", "value", 33},
+            {"trackVaryProb", "value", 12},      {"trackVaryIntensity", "value", 44},
+            {"trackColorTolerance", "value", 55}, {"trackBranchProb", "value", 66},
+            {"chkDitherGrid", "checked", false}, {"trackSeedRange", "PosLeft", 50.6},
+            {"trackSeedRange", "PosRight", 199.2}, {"chkRangeOutsideFix", "checked", true},
+            {"trackContourFixThreshold", "value", 123}, {"chkBlurMomentMask", "checked", true},
+            {"edBlurKernel", "value", 7},        {"chkFixedStroke", "checked", true},
+            {"edFixedStroke", "value", 9},       {"edAttrWindow", "value", 250},
+            {"edReduceDensity", "value", -4},    {"chkIntensitySlope", "checked", true},
+            {"edLowerSlope", "value", 1.25},     {"edUpperSlope", "value", -2.5},
+            {"chkVaryOnBranch", "checked", true}, {"edMomentWindow", "value", 31},
+            {"trackIntensityRange", "PosLeft", 3.0}, {"trackIntensityRange", "PosRight", 250.0},
+            {"chkInactiveColor", "checked", true}, {"colorPicker", "color", QColor(10, 20, 30)},
+        };
+        for (const auto &w : writes) {
+            QObject *control = f.window.findChild<QObject *>(QString::fromLatin1(w.control));
+            QVERIFY2(control && control->setProperty(w.property, w.value), w.control);
+        }
+        f.Run();
+        const AutomataSettings &s = f.capture.settings;
+        QCOMPARE(s.maxIterations, 321);
+        QCOMPARE(s.seedWindow, 17);
+        QCOMPARE(s.branchCount, 6);
+        QCOMPARE(s.blendPercent, 33.0);
+        QCOMPARE(s.varyProbability, 12);
+        QCOMPARE(s.varyIntensity, 44);
+        QCOMPARE(s.colorTolerance, 55);
+        QCOMPARE(s.branchProbability, 66);
+        QCOMPARE(s.ditherGrid, false);
+        QCOMPARE(s.seedRangeLow, 50);    // the slider reads whole numbers: left down, right up
+        QCOMPARE(s.seedRangeHigh, 200);
+        QCOMPARE(s.fixOutsideRange, true);
+        QCOMPARE(s.contourFixThreshold, 123);
+        QCOMPARE(s.momentBlurSize, 7);
+        QCOMPARE(s.fixedStrokeWidth, 9);
+        QCOMPARE(s.attractWindow, 250);
+        QCOMPARE(s.reduceDensity, -4);
+        QCOMPARE(s.intensitySlope, true);
+        QCOMPARE(s.lowerSlope, 1.25);
+        QCOMPARE(s.upperSlope, -2.5);
+        QCOMPARE(s.varyOnBranchOnly, true);
+        QCOMPARE(s.momentWindow, 31);
+        QCOMPARE(int(s.intensityRangeLow), 3);
+        QCOMPARE(int(s.intensityRangeHigh), 250);
+        QCOMPARE(s.replaceUninfected, true);
+        QCOMPARE(s.eliminateIsolated, false);
+        QCOMPARE((Bytes{s.inactiveColor, s.inactiveColor + 3}), (Bytes{30, 20, 10}));
+    }
+
+    void uncheckedOptionsZeroTheirSizes() {
+        Fixture f;
+        f.Find<QSpinBox>("edBlurKernel")->setValue(11);
+        f.Find<QSpinBox>("edFixedStroke")->setValue(5);
+        f.Run();
+        QCOMPARE(f.capture.settings.momentBlurSize, 0);
+        QCOMPARE(f.capture.settings.fixedStrokeWidth, 0);
+    }
+
+    void eliminateIsolatedIsReadEvenWhenDisabled() {
+        Fixture f;
+        auto *replace = f.Find<QCheckBox>("chkInactiveColor");
+        auto *eliminate = f.Find<QCheckBox>("chkEliminateIsolated");
+        replace->setChecked(true);
+        eliminate->setChecked(true);
+        replace->setChecked(false);
+        QVERIFY(!eliminate->isEnabled());
+        f.Run();
+        QCOMPARE(f.capture.settings.eliminateIsolated, true);
+        QCOMPARE(f.capture.settings.replaceUninfected, false);
+    }
+
+    void pickerWithoutColourGivesWhite() {
+        Fixture f;
+        f.Find<TColorPicker>("colorPicker")->setColor(QColor(0, 0, 0, 0));
+        f.Run();
+        QCOMPARE((Bytes{f.capture.settings.inactiveColor, f.capture.settings.inactiveColor + 3}), (Bytes{255, 255, 255}));
+    }
+
+    void perRuleSettingsFollowTheirItem() {
+        Fixture f;
+        f.Find<QListWidget>("listSack")->setCurrentRow(5);
+        f.Find<TShape>("Shape1")->click();
+        f.Find<TShape>("Shape8")->click();
+        f.Find<TShape>("shpInfectColor")->setBrushColor(RgbColor(0x11, 0x22, 0x33));
+        f.Find<QCheckBox>("chkUseSingleColor")->setChecked(true);
+        f.Run();
+        const AutomataSettings &s = f.capture.settings;
+        for (int item = 0; item < kRuleItemCount; ++item) {
+            const bool edited = item == 5;
+            QCOMPARE(s.semaphores[item][0], !edited);
+            QCOMPARE(s.semaphores[item][7], !edited);
+            for (int d = 1; d < 7; ++d) QVERIFY(s.semaphores[item][d]);
+            QCOMPARE(s.useSingleColor[item], edited);
+            const Bytes color(s.infectColor[item], s.infectColor[item] + 3);
+            QCOMPARE(color, edited ? (Bytes{0x33, 0x22, 0x11}) : (Bytes{255, 255, 255}));
+        }
+    }
+
+    void missingContourFallsBackToRandomSeeds() {
+        Fixture f;
+        f.Find<QRadioButton>("rbtSeedContour")->setChecked(true);
+        f.Find<QCheckBox>("chkContourFix")->setChecked(true);
+        f.Run();
+        QCOMPARE(f.capture.settings.seedStyle, 0);
+        QCOMPARE(f.capture.settings.contourFix, false);
+        QVERIFY(f.Find<QRadioButton>("rbtSeedRandom")->isChecked());
+        QVERIFY(!f.Find<QCheckBox>("chkContourFix")->isChecked());
+    }
+
+    void exceptionInAStageEndsTheClickAndReleasesEverything() {
+        Fixture f;
+        f.host.tile.emplace(4, 4);
+        f.host.onRequest = [](int32_t request) {
+            if (request == RequestSeedingDone) throw std::runtime_error("host gave up");
+        };
+        f.Run();  // the sanitizer build reports a tiled background or sack left behind
+        QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Infecting..."));
+        QCOMPARE(f.window.automata->settings->sack, nullptr);
+        f.host.onRequest = nullptr;
+        f.Run();
+        QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
+    }
+
+    void fixedRandomSeedRepeatsTheResult() {
+        Fixture f;
+        f.window.setRandomSeed(1234);
+        f.CheckOnly({0, 2, 4, 7});
+        const imaging::OwnedImage original = imaging::CloneImage(f.host.output.get());
+        f.Run();
+        const testing_support::RgbPicture first = testing_support::FromColorImage(f.host.output.get());
+        imaging::CopyImage(original.get(), f.host.output.get());
+        f.Run();
+        QVERIFY(first.rgb == testing_support::FromColorImage(f.host.output.get()).rgb);
+    }
+};
+
+QTEST_MAIN(RunDriverTest)
+#include "RunDriverTest.moc"
