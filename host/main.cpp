@@ -10,6 +10,19 @@
 
 #include <cstdio>
 
+namespace {
+
+// Headless runs keep standard error for the job: the offscreen platform's notes about what it
+// cannot do, and a well-known harmless libpng note, say nothing a user can act on.
+void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    for (const char *noise : {"This plugin does not support", "XDG_RUNTIME_DIR not set", "iCCP: known incorrect sRGB profile"})
+        if (message.contains(QLatin1String(noise))) return;
+    const char *kind = type == QtDebugMsg || type == QtInfoMsg ? "note" : "warning";
+    std::fprintf(stderr, "morvalen-host: %s: %s\n", kind, qPrintable(message));
+}
+
+}  // namespace
+
 int main(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -32,6 +45,7 @@ int main(int argc, char *argv[]) {
     const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     // Headless work never puts a window on the screen, display or not.
     if (headless && !platformChosen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (headless) qInstallMessageHandler(HeadlessMessages);
     if (!headless && !platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "morvalen-host: error: no display to show the editor on; use --batch for headless work\n");
         return host::kExitUsage;
