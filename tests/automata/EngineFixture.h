@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace engine_test {
@@ -25,6 +26,7 @@ struct EngineRun {
     int32_t width, height;
     imaging::OwnedImage output, source, cells, nextCells;
     CellAutomata engine;
+    std::vector<uint8_t> sack{17};
 
     EngineRun(int32_t w, int32_t h, uint64_t seed = 1)
         : width(w),
@@ -48,7 +50,27 @@ struct EngineRun {
         s.upperSlope = -0.5;
         s.intensityRangeLow = 0;
         s.intensityRangeHigh = 255;
+        s.seedWindow = 10;
+        s.reduceDensity = 0;
+        s.seedRangeLow = 0;
+        s.seedRangeHigh = 255;
+        s.momentWindow = 14;
+        s.attractWindow = 100;
+        s.colorTolerance = 20;
+        SetSack({17});
         Bind();
+    }
+
+    void SetSack(std::vector<uint8_t> codes) {
+        sack = std::move(codes);
+        engine.settings->sack = sack.data();
+        engine.settings->sackSize = static_cast<int32_t>(sack.size());
+    }
+
+    // The same colour in the output and the source picture everywhere.
+    void Paint(Color c) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) SetOutput(x, y, c), SetSource(x, y, c);
     }
 
     bool Bind(WorkImage *contour = nullptr, WorkImage *tile = nullptr) {
@@ -81,6 +103,15 @@ struct EngineRun {
     int32_t Choose(int32_t code, int32_t x, int32_t y) {
         engine.ComputeNeighbourOffsets(x, y, false);
         return engine.ChooseDirection(code, engine.buffers->sourcePixels, x, y);
+    }
+
+    // Positions of the cells whose state is not empty.
+    std::vector<std::pair<int32_t, int32_t>> Seeds() {
+        std::vector<std::pair<int32_t, int32_t>> seeds;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (State(x, y) != 0) seeds.emplace_back(x, y);
+        return seeds;
     }
 
     // Number of cells whose state is not empty.

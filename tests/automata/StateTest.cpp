@@ -26,6 +26,7 @@ TEST(EngineState, ConstructorStartsClearedWithTheDocumentedValues) {
     // "Closest color" compares with lastColor before the first growth attempt.
     EXPECT_EQ(engine.buffers->lastColor[0] | engine.buffers->lastColor[1] | engine.buffers->lastColor[2], 0);
     // Nothing bound yet: every stage refuses.
+    EXPECT_FALSE(engine.Seed(nullptr));
     EXPECT_FALSE(engine.Infect(nullptr));
     EXPECT_FALSE(engine.PostProcess(nullptr));
 }
@@ -96,8 +97,10 @@ TEST(EngineState, PrepareRefusesPicturesTheStagesCannotWalk) {
                                               run.cells.get(), run.nextCells.get(), contour.get(), tile.get());
         EXPECT_FALSE(valid);
         EXPECT_FALSE(run.buffers().valid);
+        EXPECT_FALSE(run.engine.Seed(nullptr));
         EXPECT_FALSE(run.engine.Infect(nullptr));
         EXPECT_FALSE(run.engine.PostProcess(nullptr));
+        EXPECT_FALSE(run.engine.ApplyContour(false));
         run.output->imageData = outputPixels;
         EXPECT_EQ(run.State(2, 2), 17);
         EXPECT_EQ(run.Output(2, 2), (engine_test::Color{0, 0, 0}));

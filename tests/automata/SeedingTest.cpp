@@ -1,0 +1,409 @@
+// The seeding stage on small pictures with a seeded generator: where each style plants, how the
+// sack's codes are drawn, the contour and range fixes, the guide pictures, and the attractor
+// maps against a brute-force nearest-point search.
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using engine_test::Color;
+using engine_test::EngineRun;
+using testing_support::MakeGray;
+using testing_support::MakeImage;
+
+namespace {
+
+using Position = std::pair<int32_t, int32_t>;
+
+std::set<Position> SeedSet(EngineRun &run) {
+    const auto seeds = run.Seeds();
+    return {seeds.begin(), seeds.end()};
+}
+
+}  // namespace
+
+TEST(SeedingStage, RandomSeedsPlantNPlusOneTries) {
+    struct Case {
+        int32_t width, height, window, tries;
+    };
+    for (const Case c : {Case{40, 30, 10, 13}, Case{9, 7, 20, 1}, Case{3, 3, 1, 10}, Case{6, 4, 0, 25}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
+        for (uint64_t seed = 1; seed <= 10; ++seed) {
+            EngineRun run(c.width, c.height, seed);
+            run.settings().seedStyle = 0;
+            run.settings().seedWindow = c.window;
+            int32_t calls = 0;
+            ASSERT_TRUE(run.engine.Seed([&calls] { ++calls; }));
+            EXPECT_EQ(calls, 1);
+            const int32_t seeds = static_cast<int32_t>(run.Seeds().size());
+            EXPECT_GE(seeds, 1);
+            EXPECT_LE(seeds, std::min(c.tries, c.width * c.height));
+            for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), 17);
+        }
+    }
+}
+
+TEST(SeedingStage, GridSeedsSitInTheMiddleOfEachWindowClampedIntoThePicture) {
+    struct Case {
+        int32_t width, height, window;
+        std::set<Position> seeds;
+    };
+    const std::vector<Case> cases = {
+        {25, 12, 10, {{5, 5}, {15, 5}, {24, 5}, {5, 11}, {15, 11}, {24, 11}}},
+        {25, 12, 50, {{24, 11}}},  // one window larger than the picture
+        {5, 3, 3, {{1, 1}, {4, 1}}},
+        {2, 2, -4, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},  // a window below 1 seeds every pixel
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
+        EngineRun run(c.width, c.height);
+        run.settings().seedStyle = 1;
+        run.settings().seedWindow = c.window;
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_EQ(SeedSet(run), c.seeds);
+    }
+}
+
+// With dithering a seed lands 1 to 2 * half past its window's start in each axis.
+TEST(SeedingStage, DitheredGridSeedsStayInTheirWindows) {
+    for (int32_t window : {10, 5}) {
+        const int32_t half = window / 2;
+        std::set<int32_t> offsetsX, offsetsY;
+        for (uint64_t seed = 1; seed <= 60; ++seed) {
+            EngineRun run(4 * window, 3 * window, seed);
+            run.settings().seedStyle = 1;
+            run.settings().seedWindow = window;
+            run.settings().ditherGrid = true;
+            ASSERT_TRUE(run.engine.Seed(nullptr));
+            ASSERT_EQ(run.Seeds().size(), 12u);
+            for (auto [x, y] : run.Seeds()) {
+                offsetsX.insert(x % window == 0 ? window : x % window);
+                offsetsY.insert(y % window == 0 ? window : y % window);
+            }
+        }
+        const int32_t last = std::min(2 * half, window);
+        for (const auto &offsets : {offsetsX, offsetsY}) {
+            EXPECT_EQ(*offsets.begin(), 1) << "window " << window;
+            EXPECT_EQ(*offsets.rbegin(), last) << "window " << window;
+        }
+    }
+}
+
+// Each entry of the sack is equally likely: a code that stands in it twice is twice as likely.
+TEST(SeedingStage, SeedCodesAreDrawnEvenlyFromTheSack) {
+    EngineRun run(100, 100, 5);
+    run.settings().seedStyle = 1;
+    run.settings().seedWindow = 2;
+    run.SetSack({17, 3, 17});
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+    std::map<int32_t, int32_t> counts;
+    for (auto [x, y] : run.Seeds()) ++counts[run.State(x, y)];
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_NEAR(counts[17] / 2500.0, 2.0 / 3.0, 0.03);
+}
+
+// Contour seeding walks the copied contour: every contour pixel is a candidate, kept with
+// probability 1 / (reduceDensity + 1).
+TEST(SeedingStage, ContourSeedingThinsTheContourPixels) {
+    struct Case {
+        int32_t reduce;
+        double keep;
+    };
+    for (const Case c : {Case{0, 1.0}, Case{-3, 1.0}, Case{10, 1.0 / 11}, Case{100, 1.0 / 101}}) {
+        SCOPED_TRACE(testing::Message() << "reduceDensity " << c.reduce);
+        EngineRun run(120, 100, 9);
+        auto contour = MakeImage(120, 100, kGrayImage);
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 60; ++x) *run.GrayAt(contour.get(), x, y) = static_cast<uint8_t>(1 + (x + y) % 255);
+        ASSERT_TRUE(run.Bind(contour.get(), nullptr));
+        run.settings().seedStyle = 2;
+        run.settings().reduceDensity = c.reduce;
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        const auto seeds = run.Seeds();
+        for (auto [x, y] : seeds) {
+            EXPECT_LT(x, 60);
+            EXPECT_EQ(run.State(x, y), 17);
+        }
+        EXPECT_NEAR(seeds.size() / 6000.0, c.keep, 0.25 * c.keep + 0.001);
+    }
+    EngineRun noContour(10, 10);
+    noContour.settings().seedStyle = 2;
+    ASSERT_TRUE(noContour.engine.Seed(nullptr));
+    EXPECT_EQ(noContour.Occupied(), 0);
+}
+
+TEST(SeedingStage, ContourFixRetiresCellsAboveTheThreshold) {
+    EngineRun run(6, 1);
+    auto contour = MakeGray({{0, 199, 200, 201, 255, 0}});
+    ASSERT_TRUE(run.Bind(contour.get(), nullptr));
+    run.settings().seedStyle = 1;
+    run.settings().seedWindow = 1;
+    run.settings().contourFix = true;
+    run.settings().contourFixThreshold = 200;
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+    const std::vector<uint8_t> expected = {17, 17, 17, 192, 192, 17};
+    for (int32_t x = 0; x < 6; ++x) {
+        EXPECT_EQ(run.State(x, 0), expected[x]) << "x " << x;
+        EXPECT_EQ(*run.GrayAt(run.cells.get(), x, 0), expected[x]) << "both grids";
+    }
+    // Without a contour picture the fix does nothing.
+    EngineRun bare(6, 1);
+    bare.settings().seedStyle = 1;
+    bare.settings().seedWindow = 1;
+    bare.settings().contourFix = true;
+    ASSERT_TRUE(bare.engine.Seed(nullptr));
+    EXPECT_EQ(bare.Occupied(), 6);
+}
+
+TEST(SeedingStage, MaskStylesSeedFromTheSourcePicture) {
+    struct Case {
+        std::string name;
+        int32_t style;
+        uint8_t grey;
+        double fraction;  // of the pixels that become seeds, reduceDensity 0
+    };
+    const std::vector<Case> cases = {
+        {"Bayer, dark grey", 3, 64, 0.25},
+        {"Bayer, black", 3, 0, 0.0},
+        {"Jarvis-Judice-Ninke, mid grey", 4, 128, 0.5},
+        {"high-pass of a flat picture: every pixel", 7, 90, 1.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(64, 48, 2);
+        run.Paint({c.grey, c.grey, c.grey});
+        run.settings().seedStyle = c.style;
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_NEAR(run.Occupied() / (64.0 * 48.0), c.fraction, 0.03);
+        for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), 17);
+    }
+}
+
+// Double seeding plants N + 1 random tries and N + 1 more that only take dark (style 5) or
+// bright (style 6) pixels: on a black picture only style 5 gets the second batch.
+TEST(SeedingStage, DoubleSeedingAddsSeedsOnlyInItsIntensityHalf) {
+    struct Case {
+        int32_t style;
+        uint8_t grey;
+        bool doubled;
+    };
+    for (const Case c : {Case{5, 0, true}, Case{5, 127, true}, Case{5, 128, false}, Case{6, 0, false},
+                         Case{6, 127, false}, Case{6, 128, true}, Case{6, 255, true}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", grey " << int(c.grey));
+        EngineRun run(200, 100, 4);
+        run.Paint({c.grey, c.grey, c.grey});
+        run.settings().seedStyle = c.style;
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        const int32_t tries = 20 * 10 + 1;
+        if (c.doubled) {
+            EXPECT_GT(run.Occupied(), tries + tries / 2);
+        } else {
+            EXPECT_LE(run.Occupied(), tries);
+        }
+    }
+}
+
+TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
+    struct Case {
+        std::string name;
+        int32_t low, high;
+        bool fix;
+        bool seeded, allRetired;
+    };
+    const std::vector<Case> cases = {
+        {"grey inside", 50, 200, false, true, false},
+        {"grey on the bounds", 100, 100, false, true, false},
+        {"grey outside", 101, 200, false, false, false},
+        {"low above high", 200, 50, false, false, false},
+        {"low above high, fixed", 200, 50, true, false, true},
+        {"grey inside, fixed", 50, 200, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(30, 20, 6);
+        run.Paint({100, 100, 100});
+        AutomataSettings &s = run.settings();
+        s.seedStyle = 8;
+        s.seedRangeLow = c.low;
+        s.seedRangeHigh = c.high;
+        s.fixOutsideRange = c.fix;
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        int32_t seeds = 0, retired = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 30; ++x) {
+                seeds += run.State(x, y) == 17;
+                retired += run.State(x, y) == 192;
+            }
+        EXPECT_EQ(seeds > 0, c.seeded);
+        EXPECT_EQ(retired, c.allRetired ? 600 : 0);
+    }
+}
+
+// A style beyond 8 plants nothing, yet the pictures the sack's rules need are built; the grids
+// are equal afterwards.
+TEST(SeedingStage, GuidePicturesFollowTheSackWhateverTheStyle) {
+    EngineRun run(12, 9);
+    run.Paint({10, 20, 30});
+    run.settings().seedStyle = 9;
+    run.settings().attractWindow = 4;
+    run.SetSack({24, 25, 27});
+    int32_t calls = 0;
+    ASSERT_TRUE(run.engine.Seed([&calls] { ++calls; }));
+    EXPECT_EQ(run.Occupied(), 0);
+    EXPECT_EQ(calls, 1 + 9) << "once before planting, once per row of the stroke pass";
+    const AutomataBuffers &b = run.buffers();
+    ASSERT_TRUE(b.momentMaskImage && b.attractorXImage && b.attractorYImage && b.intensityImage);
+    EXPECT_EQ(b.momentMaskPixels, b.momentMaskImage->imageData);
+    EXPECT_EQ(b.intensityPixels, b.intensityImage->imageData);
+    auto grey = MakeImage(12, 9, kGrayImage);
+    ASSERT_TRUE(imaging::ColorToGray(run.output.get(), grey.get()));
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(*run.GrayAt(b.intensityImage.get(), x, y), *run.GrayAt(grey.get(), x, y));
+
+    EngineRun plain(12, 9);
+    ASSERT_TRUE(plain.engine.Seed(nullptr));
+    EXPECT_FALSE(plain.buffers().momentMaskImage || plain.buffers().attractorXImage || plain.buffers().intensityImage);
+}
+
+// Stroke cells draw into the mask; the pass survives windows larger than the picture and a
+// tolerance of 0, and the mask is blurred on request.
+TEST(SeedingStage, StrokePassDrawsIntoTheMask) {
+    struct Case {
+        std::string name;
+        int32_t window, tolerance, blur;
+    };
+    for (const Case &c : {Case{"default window", 14, 20, 0}, Case{"window larger than the picture", 200, 20, 0},
+                          Case{"tolerance 0", 14, 0, 0}, Case{"window below 1", 0, 20, 0}, Case{"blurred", 14, 20, 5}}) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(40, 30, 3);
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint8_t v = y >= 12 && y < 18 ? 200 : 30;  // a bright horizontal bar
+                run.SetOutput(x, y, {v, v, v});
+                run.SetSource(x, y, {v, v, v});
+            }
+        AutomataSettings &s = run.settings();
+        s.seedStyle = 1;
+        s.seedWindow = 10;
+        s.momentWindow = c.window;
+        s.colorTolerance = c.tolerance;
+        s.momentBlurSize = c.blur;
+        run.SetSack({24});
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        ASSERT_TRUE(run.buffers().momentMaskImage);
+        int32_t painted = 0, grey = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint8_t m = *run.GrayAt(run.buffers().momentMaskImage.get(), x, y);
+                painted += m != 0;
+                grey += m != 0 && m != 255;
+            }
+        if (c.window == 14 && c.tolerance > 0) {
+            EXPECT_GT(painted, 0);
+        }
+        EXPECT_EQ(grey > 0, c.blur > 0) << "only a blur leaves levels between 0 and 255";
+        EXPECT_TRUE(run.engine.Infect(nullptr));
+    }
+}
+
+namespace {
+
+// The attractor point of every tile, drawn as seeding draws them (tile rows outermost,
+// x before y); entries the tiles do not reach stay unset.
+struct PointTable {
+    int32_t rows = 0, columns = 0, window = 0;
+    std::vector<std::optional<std::pair<float, float>>> points;
+};
+
+PointTable DrawPoints(CellAutomata &engine, int32_t width, int32_t height, int32_t window) {
+    PointTable t;
+    t.window = std::max(window, 1);
+    if (height % t.window == 0) ++t.window;
+    const int32_t half = t.window / 2;
+    t.rows = height / t.window + 1;
+    t.columns = (width + t.window - 1) / t.window;
+    t.points.resize(static_cast<size_t>(t.rows) * t.columns);
+    for (int32_t y0 = 0, r = 0; y0 < height; y0 += t.window, ++r)
+        for (int32_t x0 = 0, c = 0; x0 < width; x0 += t.window, ++c) {
+            const int32_t x = std::clamp(x0 + half - engine.RandomBelow(2 * half), 0, width - 1);
+            const int32_t y = std::clamp(y0 + half - engine.RandomBelow(2 * half), 0, height - 1);
+            t.points[static_cast<size_t>(r) * t.columns + c] = std::pair{float(x), float(y)};
+        }
+    return t;
+}
+
+// The nearest point of the tiles around the pixel's own, by a plain search over the whole table.
+std::pair<float, float> Nearest(const PointTable &t, int32_t x, int32_t y) {
+    std::pair<float, float> best{float(x), float(y)};
+    double bestDistance = 9999.0;
+    for (int32_t r = 0; r < t.rows; ++r)
+        for (int32_t c = 0; c < t.columns; ++c) {
+            const auto &p = t.points[static_cast<size_t>(r) * t.columns + c];
+            if (!p || std::abs(r - y / t.window) > 1 || std::abs(c - x / t.window) > 1) continue;
+            const double d = std::hypot(double(x) - p->first, double(y) - p->second);
+            if (d < bestDistance) bestDistance = d, best = *p;
+        }
+    return best;
+}
+
+}  // namespace
+
+TEST(SeedingStage, AttractorMapsHoldTheNearestPointOfTheSurroundingTiles) {
+    struct Case {
+        int32_t width, height, window, usedWindow;
+    };
+    const std::vector<Case> cases = {
+        {7, 5, 2, 2},      {31, 17, 4, 4},  {12, 9, 3, 4},  // a height divisible by the window
+        {9, 8, 4, 5},      {6, 6, 2, 3},                    // 3 divides 6 too: a table row no tile fills
+        {5, 3, 10, 10},    {1, 1, 1, 2},    {8, 5, 0, 2},   // window larger than the picture; below 1
+        {40, 30, 10, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
+        EngineRun run(c.width, c.height, 11);
+        run.settings().seedStyle = 9;
+        run.settings().attractWindow = c.window;
+        run.SetSack({26});
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_EQ(run.settings().attractWindow, c.usedWindow);
+
+        CellAutomata replay;
+        replay.SeedRandom(11);
+        const PointTable table = DrawPoints(replay, c.width, c.height, c.window);
+        const AutomataBuffers &b = run.buffers();
+        ASSERT_TRUE(b.attractorXImage && b.attractorYImage);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const auto at = [&](const WorkImage *map) {
+                    return reinterpret_cast<const float *>(map->imageData + y * map->widthStep)[x];
+                };
+                const auto expected = Nearest(table, x, y);
+                ASSERT_EQ(at(b.attractorXImage.get()), expected.first) << "(" << x << ", " << y << ")";
+                ASSERT_EQ(at(b.attractorYImage.get()), expected.second) << "(" << x << ", " << y << ")";
+            }
+    }
+}
+
+// Entries the tiles do not fill create no attractor, whatever table a caller hands over.
+TEST(SeedingStage, UnfilledPointEntriesAreNeverChosen) {
+    EngineRun run(4, 4);
+    AutomataBuffers &b = run.buffers();
+    b.attractorXImage = MakeImage(4, 4, kFloatImage);
+    b.attractorYImage = MakeImage(4, 4, kFloatImage);
+    run.settings().attractWindow = 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float xs[4] = {1, nan, nan, nan}, ys[4] = {1, nan, nan, nan};
+    run.engine.BuildAttractorMaps(xs, ys, 2, 2);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(reinterpret_cast<const float *>(b.attractorXImage->imageData + y * b.attractorXImage->widthStep)[x], 1.0f);
+            EXPECT_EQ(reinterpret_cast<const float *>(b.attractorYImage->imageData + y * b.attractorYImage->widthStep)[x], 1.0f);
+        }
+}
