@@ -334,6 +334,7 @@ private slots:
         f.Run();
         const testing_support::RgbPicture first = testing_support::FromColorImage(f.host.output.get());
         imaging::CopyImage(original.get(), f.host.output.get());
+        imaging::SetImage(f.host.nextCell.get(), 0);  // fresh cell pictures, as the first run had
         f.Run();
         QVERIFY(first.rgb == testing_support::FromColorImage(f.host.output.get()).rgb);
     }
