@@ -278,10 +278,12 @@ int RunBatch(const HostOptions &options) {
             const auto hostWork = convert + serving;
             const auto moduleRun = click - serving;
             const auto total = decode + hostWork + moduleRun + encode;
-            Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %), module %7 ms, encode %8 ms, total %9 ms")
+            Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
+                                 "module %9 ms, encode %10 ms, total %11 ms")
                       .arg(job.input).arg(picture.width()).arg(picture.height())
                       .arg(Milliseconds(decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
                       .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
+                      .arg(Milliseconds(convert), 0, 'f', 1).arg(Milliseconds(serving), 0, 'f', 1)
                       .arg(Milliseconds(moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1).arg(Milliseconds(total), 0, 'f', 1));
         }
     }

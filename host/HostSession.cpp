@@ -77,7 +77,8 @@ void HostSession::StartRun() {
     if (picture_.isNull()) return;
     auto run = std::make_unique<RunImages>();
     run->output = MakeColorImage(picture_);
-    run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color);
+    run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color,
+                                                  HostWorkImage::Fill::Overwritten);
     std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0), static_cast<std::size_t>(run->output->Header()->imageSize));
     run->nextCell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
     run->cell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);

@@ -14,11 +14,15 @@ void FillText(char (&field)[4], const char *text) {
     std::memcpy(field, text, std::min(std::strlen(text), sizeof field));
 }
 
-// Copies rows between a top-down QImage and a bottom-up working image of the same geometry.
+// Copies rows from a top-down QImage into a bottom-up working image of the same geometry and
+// clears each row's padding, so that every byte of the block is written once.
 void CopyFlipped(const uchar *topDown, qsizetype topDownStride, uint8_t *bottomUp, int32_t bottomUpStride,
                  int32_t height, std::size_t rowBytes) {
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(bottomUp + static_cast<std::ptrdiff_t>(height - 1 - y) * bottomUpStride, topDown + y * topDownStride, rowBytes);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t *row = bottomUp + static_cast<std::ptrdiff_t>(height - 1 - y) * bottomUpStride;
+        std::memcpy(row, topDown + y * topDownStride, rowBytes);
+        std::memset(row + rowBytes, 0, static_cast<std::size_t>(bottomUpStride) - rowBytes);
+    }
 }
 
 }  // namespace
@@ -32,12 +36,13 @@ bool HostWorkImage::Fits(int32_t width, int32_t height, Kind kind) {
     return width > 0 && height > 0 && StrideFor(width, kind) * height <= std::numeric_limits<int32_t>::max();
 }
 
-HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind) {
+HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill) {
     if (!Fits(width, height, kind)) throw std::length_error("working image too large");
     const bool color = kind == Kind::Color;
     const int32_t stride = static_cast<int32_t>(StrideFor(width, kind));
     const int32_t size = stride * height;
-    pixels_ = std::make_unique<uint8_t[]>(static_cast<std::size_t>(size));
+    pixels_ = fill == Fill::Zero ? std::make_unique<uint8_t[]>(static_cast<std::size_t>(size))
+                                 : std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(size));
 
     header_.headerSize = sizeof(WorkImage);
     header_.id = 0;
@@ -66,7 +71,7 @@ uint8_t *HostWorkImage::ScanLine(int32_t row) {
 
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
     const QImage bgr = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
-    auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color);
+    auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
     CopyFlipped(bgr.constBits(), bgr.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()) * 3);
     return image;
@@ -74,7 +79,7 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
 
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
     const QImage gray = picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
-    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray);
+    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray, HostWorkImage::Fill::Overwritten);
     CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()));
     return image;

@@ -25,9 +25,12 @@ class HostWorkImage final : public HostBitmap {
 public:
     enum class Kind { Color, Gray };
 
-    // Zero-filled pixels. Throws std::length_error when the block would not fit the header's
-    // 32-bit size field, std::bad_alloc when memory runs out.
-    HostWorkImage(int32_t width, int32_t height, Kind kind);
+    enum class Fill { Zero, Overwritten };
+
+    // Zero-filled pixels, or (Fill::Overwritten) pixels the caller writes in full at once. Throws
+    // std::length_error when the block would not fit the header's 32-bit size field,
+    // std::bad_alloc when memory runs out.
+    HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill = Fill::Zero);
     HostWorkImage(const HostWorkImage &) = delete;
     HostWorkImage &operator=(const HostWorkImage &) = delete;
     ~HostWorkImage() = default;
