@@ -40,6 +40,21 @@ std::optional<View> Inspect(const WorkImage *image);
 
 inline bool SameSize(const View &a, const View &b) { return a.width == b.width && a.height == b.height; }
 
+// True when the pixel bytes of the two views (first pixel to the end of the last row's pixels)
+// do not overlap.
+inline bool Disjoint(const View &a, const View &b) {
+    const auto begin = [](const View &v) { return reinterpret_cast<uintptr_t>(v.data); };
+    const auto end = [&](const View &v) {
+        return begin(v) + static_cast<uintptr_t>(static_cast<int64_t>(v.stride) * (v.height - 1) + v.rowBytes());
+    };
+    return end(a) <= begin(b) || end(b) <= begin(a);
+}
+
+// In place (the very same pixels) or apart: what the operations that allow in place accept.
+inline bool SameOrDisjoint(const View &a, const View &b) {
+    return (a.data == b.data && a.stride == b.stride) || Disjoint(a, b);
+}
+
 }  // namespace imaging::detail
 
 #endif

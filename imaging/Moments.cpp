@@ -1,0 +1,86 @@
+// Image moments up to order 3 of a one-channel 8-bit image.
+//
+// Per row, the sums of v, x v, x^2 v and x^3 v are taken in integers (exact); the rows are then
+// combined with the powers of y in double precision, and the central moments follow from the
+// spatial ones by the binomial expansion about the centroid.
+#include "ImageLibrary.h"
+#include "ImageView.h"
+
+namespace imaging {
+namespace {
+
+// The largest width for which sum x^3 v over a row (at most 255 w^4 / 4) fits a 64-bit sum;
+// wider rows (which no picture here has) are summed in double precision.
+constexpr int32_t kMaxExactWidth = 16384;
+
+template <typename Sum>
+void RowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
+    Sum s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const Sum v = row[x];
+        const Sum xv = static_cast<Sum>(x) * v;
+        const Sum xxv = static_cast<Sum>(x) * xv;
+        s0 += v;
+        s1 += xv;
+        s2 += xxv;
+        s3 += static_cast<Sum>(x) * xxv;
+    }
+    out[0] = static_cast<double>(s0);
+    out[1] = static_cast<double>(s1);
+    out[2] = static_cast<double>(s2);
+    out[3] = static_cast<double>(s3);
+}
+
+}  // namespace
+
+bool ComputeMoments(const WorkImage *grey, MomentState &state) {
+    state = MomentState{};
+    const auto v = detail::Inspect(grey, 1, detail::Depth::U8);
+    if (!v) return false;
+
+    double (&m)[4][4] = state.spatial;
+    for (int32_t y = 0; y < v->height; ++y) {
+        double r[4];
+        if (v->width <= kMaxExactWidth) {
+            RowSums<int64_t>(v->row(y), v->width, r);
+        } else {
+            RowSums<double>(v->row(y), v->width, r);
+        }
+        const double y1 = y, y2 = y1 * y1, y3 = y2 * y1;
+        m[0][0] += r[0];
+        m[1][0] += r[1];
+        m[2][0] += r[2];
+        m[3][0] += r[3];
+        m[0][1] += y1 * r[0];
+        m[1][1] += y1 * r[1];
+        m[2][1] += y1 * r[2];
+        m[0][2] += y2 * r[0];
+        m[1][2] += y2 * r[1];
+        m[0][3] += y3 * r[0];
+    }
+
+    double (&u)[4][4] = state.central;
+    u[0][0] = m[0][0];
+    if (m[0][0] == 0.0) return true;  // nothing to centre on: every central moment is 0
+    const double cx = m[1][0] / m[0][0], cy = m[0][1] / m[0][0];
+    u[2][0] = m[2][0] - cx * m[1][0];
+    u[1][1] = m[1][1] - cx * m[0][1];
+    u[0][2] = m[0][2] - cy * m[0][1];
+    u[3][0] = m[3][0] - 3 * cx * m[2][0] + 2 * cx * cx * m[1][0];
+    u[2][1] = m[2][1] - 2 * cx * m[1][1] - cy * m[2][0] + 2 * cx * cx * m[0][1];
+    u[1][2] = m[1][2] - 2 * cy * m[1][1] - cx * m[0][2] + 2 * cy * cy * m[1][0];
+    u[0][3] = m[0][3] - 3 * cy * m[0][2] + 2 * cy * cy * m[0][1];
+    return true;
+}
+
+double SpatialMoment(const MomentState &state, int32_t m, int32_t n) {
+    if (m < 0 || n < 0 || m + n > 3) return 0.0;
+    return state.spatial[m][n];
+}
+
+double CentralMoment(const MomentState &state, int32_t m, int32_t n) {
+    if (m < 0 || n < 0 || m + n > 3) return 0.0;
+    return state.central[m][n];
+}
+
+}  // namespace imaging

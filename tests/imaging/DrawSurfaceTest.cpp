@@ -1,0 +1,167 @@
+// The drawing surface: filled polygons and polylines, clipping at every edge, and switching the
+// current surface.
+#include "IplImageUnit.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A w x h surface over a buffer with 3 guard bytes after each row and guard rows before and after.
+class Canvas {
+public:
+    static constexpr uint8_t kGuard = 0x5C;
+    Canvas(int32_t w, int32_t h) : w_(w), h_(h), stride_(w + 3), buffer_(static_cast<std::size_t>(stride_) * (h + 2), kGuard) {
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) at(x, y) = 0;
+        surface_ = imaging::CreateDrawSurface(w, h, 8, stride_, buffer_.data() + stride_);
+    }
+    imaging::DrawSurface &surface() { return *surface_; }
+    uint8_t &at(int32_t x, int32_t y) { return buffer_[static_cast<std::size_t>(y + 1) * stride_ + x]; }
+    int count(uint8_t value) {
+        int n = 0;
+        for (int32_t y = 0; y < h_; ++y)
+            for (int32_t x = 0; x < w_; ++x) n += at(x, y) == value;
+        return n;
+    }
+    bool guardsIntact() const {
+        for (std::size_t i = 0; i < buffer_.size(); ++i) {
+            const auto y = static_cast<int32_t>(i / stride_) - 1, x = static_cast<int32_t>(i % stride_);
+            if ((y < 0 || y >= h_ || x >= w_) && buffer_[i] != kGuard) return false;
+        }
+        return true;
+    }
+    std::string picture() {  // for failure messages
+        std::string s;
+        for (int32_t y = 0; y < h_; ++y, s += '\n')
+            for (int32_t x = 0; x < w_; ++x) s += at(x, y) == 0 ? '.' : at(x, y) == 255 ? '#' : 'o';
+        return s;
+    }
+
+private:
+    int32_t w_, h_, stride_;
+    std::vector<uint8_t> buffer_;
+    std::unique_ptr<imaging::DrawSurface> surface_;
+};
+
+}  // namespace
+
+TEST(DrawSurface, FilledRectangleCoversItsInteriorAndNothingBeyond) {
+    Canvas canvas(10, 8);
+    canvas.surface().setColor(255);
+    const imaging::DrawPoint rect[4] = {{2, 1}, {7, 1}, {7, 5}, {2, 5}};
+    canvas.surface().fillPolygon(4, rect, 0, 0);
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 10; ++x) {
+            const bool inside = x > 2 && x < 7 && y > 1 && y < 5;
+            const bool beyond = x < 2 || x > 7 || y < 1 || y > 5;
+            if (inside || beyond) {
+                EXPECT_EQ(canvas.at(x, y), inside ? 255 : 0) << x << "," << y << "\n" << canvas.picture();
+            }
+        }
+    }
+    // Half-open edges: a w x h rectangle fills exactly w x h pixels, so touching ones tile.
+    EXPECT_EQ(canvas.count(255), 5 * 4);
+    const imaging::DrawPoint offsetRect[4] = {{0, 0}, {3, 0}, {3, 2}, {0, 2}};
+    canvas.surface().fillPolygon(4, offsetRect, 4, 5);  // moved by (4, 5) to touch the first
+    EXPECT_EQ(canvas.count(255), 5 * 4 + 3 * 2);
+}
+
+TEST(DrawSurface, ClosedPolylineIsAOnePixelOutline) {
+    Canvas canvas(12, 9);
+    canvas.surface().setColor(255);
+    const imaging::DrawPoint closed[5] = {{2, 1}, {9, 1}, {9, 6}, {2, 6}, {2, 1}};
+    canvas.surface().drawPolyline(5, closed);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const bool onOutline = (x >= 2 && x <= 9 && (y == 1 || y == 6)) || (y >= 1 && y <= 6 && (x == 2 || x == 9));
+            EXPECT_EQ(canvas.at(x, y), onOutline ? 255 : 0) << x << "," << y << "\n" << canvas.picture();
+        }
+
+    // A slanted segment is one pixel per step of its longer axis, 8-connected.
+    Canvas slant(12, 9);
+    slant.surface().setColor(255);
+    const imaging::DrawPoint segment[2] = {{1, 7}, {10, 2}};
+    slant.surface().drawPolyline(2, segment);
+    EXPECT_EQ(slant.count(255), 10) << slant.picture();
+    for (int32_t x = 1; x <= 10; ++x) {
+        int inColumn = 0;
+        for (int32_t y = 0; y < 9; ++y) inColumn += slant.at(x, y) == 255;
+        EXPECT_EQ(inColumn, 1) << "column " << x << "\n" << slant.picture();
+    }
+}
+
+TEST(DrawSurface, DrawingIsClippedToTheSurface) {
+    struct Case {
+        const char *name;
+        std::vector<imaging::DrawPoint> points;
+        bool polygon;
+        int expectedSet;
+    };
+    const std::vector<Case> cases = {
+        {"polygon over every edge", {{-5, -4}, {20, -4}, {20, 15}, {-5, 15}}, true, 8 * 6},
+        {"polygon far outside", {{100, 100}, {120, 100}, {120, 130}}, true, 0},
+        {"huge polygon", {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}}, true, 8 * 6},
+        {"polygon with an offset", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true, 2 * 2},  // offset (6, 4) below
+        {"line through the surface", {{-10, 2}, {30, 2}}, false, 8},
+        {"line beside the surface", {{-10, -1}, {30, -1}}, false, 0},
+        {"line leaving the surface", {{3, 3}, {3, 400}}, false, 3},
+    };
+    for (const Case &c : cases) {
+        Canvas canvas(8, 6);
+        canvas.surface().setColor(255);
+        const auto count = static_cast<int32_t>(c.points.size());
+        if (c.polygon) {
+            const bool offset = std::string(c.name) == "polygon with an offset";
+            canvas.surface().fillPolygon(count, c.points.data(), offset ? 6 : 0, offset ? 4 : 0);
+        } else {
+            canvas.surface().drawPolyline(count, c.points.data());
+        }
+        EXPECT_EQ(canvas.count(255), c.expectedSet) << c.name << "\n" << canvas.picture();
+        EXPECT_TRUE(canvas.guardsIntact()) << c.name;
+    }
+
+    Canvas canvas(8, 6);
+    canvas.surface().setColor(255);
+    canvas.surface().fillPolygon(2, std::vector<imaging::DrawPoint>{{0, 0}, {5, 5}}.data(), 0, 0);
+    canvas.surface().fillPolygon(4, nullptr, 0, 0);
+    canvas.surface().drawPolyline(0, nullptr);
+    EXPECT_EQ(canvas.count(255), 0);
+}
+
+TEST(DrawSurface, CurrentSurfaceSwitchingAndMaskDrawing) {
+    EXPECT_FALSE(imaging::CreateDrawSurface(4, 4, 24, 4, std::vector<uint8_t>(64).data()));
+    EXPECT_FALSE(imaging::CreateDrawSurface(4, 4, 8, 3, std::vector<uint8_t>(64).data()));
+    EXPECT_FALSE(imaging::CreateDrawSurface(0, 4, 8, 4, std::vector<uint8_t>(64).data()));
+
+    Canvas first(4, 4), second(4, 4);
+    imaging::MakeCurrentSurface(nullptr);
+    const imaging::DrawPoint dot[1] = {{1, 1}};
+    imaging::SetDrawColor(255);
+    imaging::DrawPolyline(1, dot);  // no current surface: nothing happens
+    EXPECT_EQ(imaging::MakeCurrentSurface(&first.surface()), nullptr);
+    imaging::SetDrawColor(255);
+    imaging::DrawPolyline(1, dot);
+    EXPECT_EQ(imaging::MakeCurrentSurface(&second.surface()), &first.surface());
+    EXPECT_EQ(first.count(255), 1);
+    EXPECT_EQ(second.count(255), 0);
+
+    // The mask pass draws into the mask and then hands the surface before it back.
+    const auto mask = testing_support::MakeImage(5, 3, kGrayImage, 0);
+    BeginMaskDrawing(mask.get(), mask->widthStep);
+    imaging::SetDrawColor(7);
+    const imaging::DrawPoint corner[1] = {{4, 2}};
+    imaging::DrawPolyline(1, corner);
+    EndMaskDrawing();
+    EXPECT_EQ(testing_support::At(mask.get(), 4, 2), 7);
+    EXPECT_EQ(imaging::MakeCurrentSurface(nullptr), &second.surface());
+
+    // A stride that would reach past the mask's pixels binds nothing.
+    BeginMaskDrawing(mask.get(), mask->widthStep * 4);
+    EXPECT_EQ(imaging::MakeCurrentSurface(nullptr), nullptr);
+    BeginMaskDrawing(nullptr, 8);
+    EXPECT_EQ(imaging::MakeCurrentSurface(nullptr), nullptr);
+}
