@@ -13,7 +13,6 @@
 
 #include "TColor.h"
 
-#include <QFont>
 #include <QPalette>
 #include <QString>
 #include <Qt>
