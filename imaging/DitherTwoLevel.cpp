@@ -20,19 +20,24 @@ constexpr uint8_t kBayer[8][8] = {
 // pixels white: the mean level is kept to within half a step of 255/64.
 constexpr uint8_t BayerLimit(int b) { return static_cast<uint8_t>((2 * b + 1) * 255 / 128); }
 
+[[gnu::target_clones("avx2", "default")]] void CompareRow(const uint8_t *__restrict from, const uint8_t *__restrict limit,
+                                                           uint8_t *__restrict to, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) to[x] = from[x] > limit[x] ? 255 : 0;
+}
+
 void Bayer(const detail::View &s, const detail::View &d) {
-    // One row of limits per matrix row, laid out over the image width, so that the inner loop
-    // is a plain compare of two byte rows.
-    const int32_t w = s.width;
-    std::vector<uint8_t> limits(static_cast<std::size_t>(w) * 8);
+    // The limits of each matrix row laid out over a stretch of columns (a multiple of 8), so that
+    // the inner loop is a plain compare of two byte rows, stretch by stretch.
+    constexpr int32_t kStretch = 256;
+    uint8_t limits[8][kStretch];
     for (int32_t r = 0; r < 8; ++r)
-        for (int32_t x = 0; x < w; ++x) limits[static_cast<std::size_t>(r) * w + x] = BayerLimit(kBayer[r][x & 7]);
+        for (int32_t x = 0; x < kStretch; ++x) limits[r][x] = BayerLimit(kBayer[r][x & 7]);
 
     for (int32_t y = 0; y < s.height; ++y) {
-        const uint8_t *__restrict from = s.row(y);
-        const uint8_t *__restrict limit = limits.data() + static_cast<std::size_t>(y & 7) * w;
-        uint8_t *__restrict to = d.row(y);
-        for (int32_t x = 0; x < w; ++x) to[x] = from[x] > limit[x] ? 255 : 0;
+        const uint8_t *from = s.row(y);
+        uint8_t *to = d.row(y);
+        for (int32_t x = 0; x < s.width; x += kStretch)
+            CompareRow(from + x, limits[y & 7], to + x, std::min(kStretch, s.width - x));
     }
 }
 
@@ -53,34 +58,35 @@ void JarvisJudiceNinke(const detail::View &s, const detail::View &d) {
     int32_t *rows[3] = {buffer.data(), buffer.data() + rowLength, buffer.data() + 2 * rowLength};
 
     for (int32_t y = 0; y < s.height; ++y) {
-        int32_t *__restrict here = rows[0] + kPad;   // received from the rows above
-        int32_t *__restrict next = rows[1] + kPad;   // for the row below
-        int32_t *__restrict after = rows[2] + kPad;  // for the row after that
+        const int32_t *__restrict here = rows[0] + kPad;  // received from the rows above
+        int32_t *__restrict next = rows[1] + kPad;        // for the row below
+        int32_t *__restrict after = rows[2] + kPad;       // for the row after that
         const uint8_t *from = s.row(y);
         uint8_t *to = d.row(y);
-        int32_t ahead1 = 0, ahead2 = 0;  // errors for x + 1 and x + 2 of this row
+        // Each pixel receives 7 e from x - 1 and 5 e from x - 2 of this row. Only the former is on
+        // the chain from pixel to pixel; everything else is added beforehand.
+        int32_t e = 0, fromTwoBack = 0;
+        // This row's share for columns x - 2 .. x + 2 of the next two rows, kept in registers
+        // until column x - 2 has all of it.
+        int32_t n0 = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+        int32_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t received = here[x] + ahead1;
-            // Rounded division by 48 of a value within -48 * 256 .. 48 * 256, done unsigned.
-            const int32_t level =
-                from[x] + static_cast<int32_t>(static_cast<uint32_t>(received + 24 + 48 * 256) / 48u) - 256;
-            const int32_t out = level >= 128 ? 255 : 0;
+            // received + 24 + 48 * 256 >= 0: floor((received + 24) / 48) + 256 by an unsigned division.
+            const int32_t biased = here[x] + fromTwoBack + 24 + 48 * 256 + 7 * e;
+            const int32_t value = from[x];
+            // value + floor(biased / 48) - 256 >= 128, decided without waiting for the division.
+            const int32_t out = biased >= 48 * (384 - value) ? 255 : 0;
             to[x] = static_cast<uint8_t>(out);
-            const int32_t e = level - out;
+            fromTwoBack = 5 * e;
+            e = static_cast<int32_t>(static_cast<uint32_t>(biased) / 48u) + (value - 256 - out);
             const int32_t e3 = 3 * e, e5 = 5 * e, e7 = 7 * e;
-            ahead1 = ahead2 + e7;
-            ahead2 = e5;
-            next[x - 2] += e3;
-            next[x - 1] += e5;
-            next[x] += e7;
-            next[x + 1] += e5;
-            next[x + 2] += e3;
-            after[x - 2] += e;
-            after[x - 1] += e3;
-            after[x] += e5;
-            after[x + 1] += e3;
-            after[x + 2] += e;
+            next[x - 2] += n0 + e3;
+            n0 = n1 + e5, n1 = n2 + e7, n2 = n3 + e5, n3 = n4 + e3, n4 = 0;
+            after[x - 2] += a0 + e;
+            a0 = a1 + e3, a1 = a2 + e5, a2 = a3 + e3, a3 = a4 + e, a4 = 0;
         }
+        next[w - 2] += n0, next[w - 1] += n1, next[w] += n2, next[w + 1] += n3;
+        after[w - 2] += a0, after[w - 1] += a1, after[w] += a2, after[w + 1] += a3;
         // The row just done is spent; it becomes the row after next, cleared.
         int32_t *spent = rows[0];
         std::fill(spent, spent + rowLength, 0);

@@ -8,10 +8,13 @@
 // - Pixel kinds: 8-bit unsigned with 1 or 3 channels (blue, green, red), or 32-bit float with
 //   1 channel. Each operation states the kinds it takes.
 // - Validation happens once, at the entry: a null image, a null pixel pointer, a size of zero or
-//   less, a stride too short for the row, a kind the operation does not take, or a source and a
-//   destination of different sizes make the operation do nothing and report false (0.0 for
-//   NormL1). No operation reads or writes outside an image, whatever it is given.
-// - Source and destination may be the same image where an operation says "in place allowed".
+//   less, a stride too short for the row, a kind the operation does not take, a source and a
+//   destination of different sizes, or a source and destination whose pixels overlap without
+//   being the very same pixels make the operation do nothing and report false (0.0 for NormL1).
+//   No operation reads or writes outside an image, whatever it is given.
+// - Source and destination may be the same image where an operation says "in place allowed";
+//   elsewhere they must not overlap.
+// - Only the pixels of each row are read or written, never the padding after them.
 // - Only CopyImage honours regions of interest; every other operation works on whole images.
 // - Images created here are owned through OwnedImage (RAII). Headers laid over someone else's
 //   memory never free that memory.
@@ -130,13 +133,21 @@ enum class DitherKind : int32_t {
 
 // Two-level dithering of a 1-channel 8-bit image into another of the same size: every
 // destination pixel is 0 or 255, and a flat grey keeps its mean level. Not in place.
+// - Bayer: pixel p at (x, y) becomes 255 where p / 255 > (b + 1/2) / 64, b = the matrix entry at
+//   (x mod 8, y mod 8) of the classic recursive 8x8 Bayer matrix (first row 0 32 8 40 2 34 10 42).
+// - Jarvis-Judice-Ninke: pixels in storage order, each row left to right (no serpentine); a pixel
+//   plus the error it received, rounded to a whole level, becomes 255 at 128 or more, else 0; its
+//   error goes to the 12 neighbours ahead with the weights above. Error that would fall outside
+//   the image is dropped.
 bool DitherTwoLevel(const WorkImage *src, WorkImage *dst, DitherKind kind);
 
 // Box blur of an 8-bit image (1 or 3 channels) into another of the same kind and size: each
 // pixel becomes the mean of the boxWidth x boxHeight box whose anchor (anchorX, anchorY) lies on
 // it, i.e. columns x - anchorX .. x - anchorX + boxWidth - 1 and the rows likewise, rounded to
-// nearest. Borders replicate the edge pixels. The cost does not grow with the box size. In place
-// allowed. False for a box of zero or less or an anchor outside the box.
+// nearest with halves up. Borders replicate the edge pixels, also for boxes larger than the
+// image. The cost does not grow with the box size. In place allowed. False for a box of zero or
+// less, an anchor outside the box, or a box of more than 16843009 pixels (whose sum could
+// overflow 32 bits).
 bool BoxBlur(const WorkImage *src, WorkImage *dst, int32_t boxWidth, int32_t boxHeight, int32_t anchorX,
              int32_t anchorY);
 
@@ -149,7 +160,9 @@ struct MomentState {
     double central[4][4] = {};
 };
 
-// Computes all moments with m + n <= 3. False (state cleared) for an invalid image.
+// Computes all moments with m + n <= 3: spatial ones exactly (integer row sums, combined in
+// double precision), central ones from them by the binomial expansion about the centroid.
+// False (state cleared) for an invalid image.
 bool ComputeMoments(const WorkImage *grey, MomentState &state);
 
 // M(m, n) = sum of x^m y^n value; 0.0 when m + n > 3 or either is negative.

@@ -48,13 +48,23 @@ struct MomentResult {
 MomentResult &LastMomentResult();
 
 // Measures the stroke shape of a 1-channel 8-bit weight picture. True when `result` holds a
-// usable shape.
+// usable shape. False with angle 0 for an invalid picture or one that sums to less than 0.001;
+// false with angle pi/2 where the shape's arithmetic gives no finite value.
 bool MeasureMoments(const WorkImage *grey, MomentResult &result);
 
-// Weights a momentWindow-sized window of the 3-channel `image` around (centreX, centreY) by colour
-// similarity to `referenceColor` (blue, green, red) and distance, measures it, and draws the
-// stroke rectangle (filled 255, outlined 0) on the current drawing surface. Returns the result of
-// MeasureMoments.
+// Weights a windowWidth x windowHeight window of the 3-channel `image` around (centreX, centreY)
+// by colour similarity to `referenceColor` (blue, green, red) and distance, measures it, and draws
+// the stroke rectangle (filled 255, outlined 0) on the current drawing surface. Returns the result
+// of MeasureMoments; false without measuring for an invalid image, no reference colour, or a
+// window side of zero or less.
+// - The window is moved back inside at the right and bottom edges and then at the left and top
+//   ones; what still lies outside the image (a window larger than the image, or the one column or
+//   row that the halving of an odd side leaves hanging over the far edge) is cut off: it has no
+//   colour and weighs nothing. Window coordinates stay relative to the window's first pixel.
+// - A pixel of exactly the reference colour weighs 255 before the distance falloff at every
+//   tolerance, 0 included (where the weight formula would divide 0 by 0); at tolerance 0 every
+//   other colour weighs 0. Weights are kept within 0..255 (a NaN weight counts as 0).
+// - The image's region of interest is set only around the copy of the window and then restored.
 bool PlaceMomentStroke(WorkImage *image, const uint8_t *referenceColor, int32_t centreX, int32_t centreY,
                        int32_t windowWidth, int32_t windowHeight, double tolerance, int32_t fixedStrokeWidth);
 

@@ -3,6 +3,13 @@
 #include "ImageView.h"
 
 namespace imaging {
+namespace {
+
+[[gnu::target_clones("avx2", "default")]] void XorRow(const uint8_t *from, uint8_t *to, int32_t bytes, uint8_t value) {
+    for (int32_t x = 0; x < bytes; ++x) to[x] = static_cast<uint8_t>(from[x] ^ value);
+}
+
+}  // namespace
 
 bool XorConstant(const WorkImage *src, WorkImage *dst, uint8_t value) {
     const auto s = detail::Inspect(src, 0, detail::Depth::U8);
@@ -10,12 +17,7 @@ bool XorConstant(const WorkImage *src, WorkImage *dst, uint8_t value) {
     const auto d = detail::Inspect(dst, s->channels, detail::Depth::U8);
     if (!d || !detail::SameSize(*s, *d) || !detail::SameOrDisjoint(*s, *d)) return false;
 
-    const int32_t bytes = s->rowBytes();
-    for (int32_t y = 0; y < s->height; ++y) {
-        const uint8_t *from = s->row(y);
-        uint8_t *to = d->row(y);
-        for (int32_t x = 0; x < bytes; ++x) to[x] = static_cast<uint8_t>(from[x] ^ value);
-    }
+    for (int32_t y = 0; y < s->height; ++y) XorRow(s->row(y), d->row(y), s->rowBytes(), value);
     return true;
 }
 
