@@ -90,6 +90,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
         } else if (name == QLatin1String("--timings")) {
             if (!takesNoValue()) return parsed;
             o.timings = true;
+        } else if (name == QLatin1String("--effect")) {
+            if (!takesNoValue()) return parsed;
+            o.openEffect = true;
         } else if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) {
             if (!takesNoValue()) return parsed;
             o.quiet = true;
@@ -151,6 +154,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             error = QStringLiteral("-o, --set, --seed and --timings need --batch");
         else if (o.inputs.size() > 1) error = QStringLiteral("the editor opens one picture; use --batch for several");
     }
+    if (o.openEffect && (o.batch || o.listControls)) error = QStringLiteral("--effect is for the editor; --batch always runs the effect");
     return parsed;
 }
 
@@ -184,6 +188,7 @@ Options:
   --max-megapixels N      refuse pictures larger than N million pixels (default 100)
   --png-level N           zlib level of PNG output, 0 (fastest) to 9 (smallest); default 1
   --quality N             JPEG and WebP quality, 0 to 100; default 90
+  --effect                (editor) open the module's tool window at start
   --overwrite             allow the output to replace an input picture
   --timings               print the time spent decoding, in the host, in the module and encoding
   -q, --quiet             print only errors

@@ -30,6 +30,7 @@ struct HostOptions {
     bool overwrite = false;
     bool timings = false;
     bool quiet = false;
+    bool openEffect = false;  // the editor opens the module's tool window at once
     QStringList inputs;
     QString output;
     QStringList assignments;  // --set NAME=VALUE, in command-line order

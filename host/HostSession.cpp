@@ -39,6 +39,8 @@ intptr_t HostSession::Answer(int32_t request, intptr_t a) noexcept {
 intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
     switch (request) {
         case RequestWindowClosed:
+            // No run can follow from a closed window: its pictures are no longer needed.
+            run_.reset();
             if (listener_.windowClosed) listener_.windowClosed();
             return 0;
         case RequestOutputImage:

@@ -3,8 +3,8 @@
 // module's requests.
 //
 // Requests 1 to 4 answer working images made afresh at request 1 from the current picture; they
-// stay alive and unchanged in address until the next request 1, the end of the session or
-// ReleaseRunImages(), so a module may use them for its whole click. After request 25 the output
+// stay alive and unchanged in address until the next request 1, request 0 (the window closed),
+// the end of the session or ReleaseRunImages(), so a module may use them for its whole click. After request 25 the output
 // image becomes the current picture, and the picture before the run goes on the undo history.
 #ifndef MORVALEN_HOST_HOST_SESSION_H
 #define MORVALEN_HOST_HOST_SESSION_H

@@ -1,7 +1,6 @@
 // The editor's main window.
 #include "MainWindow.h"
 
-#include "PanelAutomation.h"
 #include "PictureView.h"
 
 #include <QAction>
@@ -142,12 +141,7 @@ void MainWindow::OpenEffect() {
         return;
     }
     effectOpen_ = true;
-    const QList<QWidget *> before = QApplication::topLevelWidgets();
     module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
-    if (QWidget *tool = PanelAutomation::FindToolWindow(before)) {
-        // Beside the editor rather than over the picture's centre, where the window manager allows.
-        tool->move(frameGeometry().topRight() + QPoint(8, 0));
-    }
 }
 
 void MainWindow::ShowModuleAbout() {

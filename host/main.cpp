@@ -73,6 +73,7 @@ int main(int argc, char *argv[]) {
     if (!options.tile.isEmpty()) window.LoadTile(options.tile);
     window.show();
     if (!options.inputs.isEmpty()) window.OpenPicture(options.inputs.first());
+    if (options.openEffect) window.OpenEffect();
     if (!versionMatches) {
         std::fprintf(stderr, "morvalen-host: warning: %s\n", qPrintable(versionWarning));
         QMessageBox::warning(&window, QStringLiteral("morvalen-host"), versionWarning);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 using host::HostWorkImage;
 using host_testing::MakePicture;
@@ -56,7 +57,11 @@ TEST_P(WorkImageGeometry, HeaderIsFullyFilledAndRowsRunBottomUp) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WorkImageGeometry,
                          ::testing::Values(Geometry{1, 1, HostWorkImage::Kind::Color, 4}, Geometry{1, 1, HostWorkImage::Kind::Gray, 4},
                                            Geometry{5, 3, HostWorkImage::Kind::Color, 16}, Geometry{5, 3, HostWorkImage::Kind::Gray, 8},
-                                           Geometry{4, 2, HostWorkImage::Kind::Color, 12}, Geometry{4, 2, HostWorkImage::Kind::Gray, 4}));
+                                           Geometry{4, 2, HostWorkImage::Kind::Color, 12}, Geometry{4, 2, HostWorkImage::Kind::Gray, 4}),
+                         [](const ::testing::TestParamInfo<Geometry> &info) {
+                             const Geometry &g = info.param;
+                             return std::to_string(g.width) + "x" + std::to_string(g.height) + (g.kind == HostWorkImage::Kind::Color ? "Color" : "Gray");
+                         });
 
 TEST(WorkImage, ColorImageHoldsThePictureBottomUpInBlueGreenRed) {
     // An odd width exposes the row padding; distinct pixels expose any mix-up of rows or channels.
