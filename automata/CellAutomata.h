@@ -139,6 +139,15 @@ private:
     int32_t AttractorRule(int32_t x, int32_t y, bool towards);
     int32_t GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited);
 
+    // ComputeNeighbourOffsets (by fixed steps when `inside` the border), then GrowCell.
+    bool GrowCellAt(int32_t x, int32_t y, bool inside);
+
+    // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth
+    // attempt keeps its colour in a register (InfectionStage.cpp).
+    uint32_t InfectionColor(int32_t d, const uint8_t *base);
+    uint32_t VariedColor(uint32_t color);
+    bool InfectWith(uint32_t color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels);
+
     // Seeding helpers (SeedingStage.cpp, AttractorMaps.cpp).
     int32_t SeedCount() const;
     int32_t SeedSpacing() const;
@@ -156,6 +165,7 @@ private:
     // neighbour in the colour pipeline and is the reference of the guide rules.
     int32_t cellGrayOffset_ = 0;
     int32_t cellColorOffset_ = 0;
+    int32_t innerSteps_[16] = {};  // neighbour offsets relative to a cell inside the border, per sweep
     RandomSource random_;
 };
 

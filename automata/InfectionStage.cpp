@@ -6,23 +6,49 @@
 #include "CellAutomata.h"
 #include "IplImageUnit.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace {
 
 constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
 
-// Whether any of the eight bytes of `word` is an active state (1..27): the "has a byte between
-// 0 and 28" test on 64-bit words, so that sweeps skip empty and retired stretches eight cells
-// at a time.
-bool HasActiveByte(uint64_t word) {
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 at `p` holds an active state (1..27).
+uint32_t ActiveMask16(const uint8_t *p) {
+    const __m128i minusOne = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8(1));
+    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(minusOne, _mm_set1_epi8(26)), minusOne);
+    return static_cast<uint32_t>(_mm_movemask_epi8(inRange));
+}
+#endif
+
+// The high bit of every byte of `word` that holds an active state (1..27), none elsewhere: the
+// "bytes between 0 and 28" test on 64-bit words, so that sweeps pass over empty and retired
+// stretches eight cells at a time and jump straight to the active ones.
+uint64_t ActiveBytes(uint64_t word) {
     const uint64_t low7 = word & (kByteOnes * 127);
-    return (((kByteOnes * (127 + 28) - low7) & ~word & (low7 + kByteOnes * 127)) & (kByteOnes * 128)) != 0;
+    return (kByteOnes * (127 + 28) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
 }
 
 bool IsActive(uint8_t state) { return static_cast<uint8_t>(state - 1) < 27; }
 
-uint8_t ClampToByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint32_t ClampToByte(int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+uint32_t Pack(const uint8_t *p) { return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16; }
+
+uint8_t Channel(uint32_t color, int32_t c) { return static_cast<uint8_t>(color >> (8 * c)); }
+
+void Unpack(uint32_t color, uint8_t *p) {
+    p[0] = Channel(color, 0);
+    p[1] = Channel(color, 1);
+    p[2] = Channel(color, 2);
+}
 
 }  // namespace
 
@@ -57,28 +83,40 @@ bool CellAutomata::Step() {
     // after it retires, whether it grew or not.
     bool changed = false;
     const size_t rowBytes = static_cast<size_t>(b.grayStride);
+    const int32_t gs = b.grayStride, cs = b.colorStride;
+    const int32_t steps[16] = {gs - 1, gs, gs + 1, -1, 1, -gs - 1, -gs, -gs + 1,
+                               cs - 3, cs, cs + 3, -3, 3, -cs - 3, -cs, -cs + 3};
+    std::copy(std::begin(steps), std::end(steps), innerSteps_);
     try {
         for (int32_t y = 0; y < b.height; ++y) {
             uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
             uint8_t *nextCells = b.nextCellPixels + static_cast<intptr_t>(y) * b.grayStride;
+            const bool innerRow = y > 0 && y < b.height - 1;
             int32_t x = 0;
-            while (x < b.width) {
-                // Growth writes only nextCellImage and the current cell, so the cells ahead in
-                // this row keep their state while we skip over them.
-                if (x + 8 <= b.width) {
-                    uint64_t word;
-                    std::memcpy(&word, cells + x, sizeof word);
-                    if (!HasActiveByte(word)) {
-                        x += 8;
-                        continue;
-                    }
+            // Growth writes only nextCellImage and the current cell, so the cells ahead in this
+            // row keep the states the word was read with.
+#if defined(__SSE2__)
+            for (; x + 16 <= b.width; x += 16) {
+                for (uint32_t active = ActiveMask16(cells + x); active != 0; active &= active - 1) {
+                    const int32_t cx = x + std::countr_zero(active);
+                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
+                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
                 }
-                if (IsActive(cells[x])) {
-                    ComputeNeighbourOffsets(x, y, false);
-                    if (GrowCell(x, y)) changed = true;
-                    if (changed) cells[x] = nextCells[x] = kRetiredCell;
+            }
+#endif
+            for (; x + 8 <= b.width; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, cells + x, sizeof word);
+                for (uint64_t active = ActiveBytes(word); active != 0; active &= active - 1) {
+                    const int32_t cx = x + (std::countr_zero(active) >> 3);
+                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
+                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
                 }
-                ++x;
+            }
+            for (; x < b.width; ++x) {
+                if (!IsActive(cells[x])) continue;
+                if (GrowCellAt(x, y, false)) changed = true;
+                if (changed) cells[x] = nextCells[x] = kRetiredCell;
             }
             // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
             // is still in cache. Together with the last row below this is the copy of the grid
@@ -95,23 +133,39 @@ bool CellAutomata::Step() {
     return !changed;
 }
 
-bool CellAutomata::GrowCell(int32_t x, int32_t y) {
+bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
+    if (!inside) {
+        ComputeNeighbourOffsets(x, y, false);
+        return GrowCell(x, y);
+    }
+    // Inside the border the neighbours lie at fixed steps from the cell.
     const AutomataBuffers &b = *buffers;
+    const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
+    cellGrayOffset_ = gray;
+    cellColorOffset_ = color;
+    int32_t *offsets = neighbourOffsets.get();
+    for (int32_t d = 0; d < kDirectionCount; ++d) {
+        offsets[d] = gray + innerSteps_[d];
+        offsets[d + 8] = color + innerSteps_[d + 8];
+    }
+    return GrowCell(x, y);
+}
+
+bool CellAutomata::GrowCell(int32_t x, int32_t y) {
+    AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
     const uint8_t code = b.cellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
-    const uint8_t *source = b.sourcePixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
+    const uint8_t *sourcePixel = b.sourcePixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
 
     int32_t d = ChooseDirection(code, b.sourcePixels, x, y);
     const uint8_t *base = s.useSingleColor[ruleItem] ? s.infectColor[ruleItem]
                                                      : b.outputPixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
-    uint8_t color[3];
-    ComputeInfectColor(d, base, color);
-    buffers->lastColor[0] = color[0];
-    buffers->lastColor[1] = color[1];
-    buffers->lastColor[2] = color[2];
-    if (!s.varyOnBranchOnly) VaryColor(color);
-    bool made = InfectNeighbour(color, code, 0, d, b.outputPixels);
-    if (made) InfectNeighbour(source, code, 255, d, b.sourcePixels);
+    uint32_t color = InfectionColor(d, base);
+    Unpack(color, b.lastColor);
+    if (!s.varyOnBranchOnly) color = VariedColor(color);
+    const uint32_t source = Pack(sourcePixel);
+    bool made = InfectWith(color, code, 0, d, b.outputPixels);
+    if (made) InfectWith(source, code, 255, d, b.sourcePixels);
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
@@ -123,7 +177,7 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) {
     const int32_t n = s.branchCount;
     if (n == 0) return made;
 
-    const int32_t v = (source[0] + source[1] + source[2]) / 3;
+    const int32_t v = (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3;
     int32_t count;
     switch (s.branchMode) {
         case 1: count = RandomBelow(n + 1); break;
@@ -131,41 +185,45 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) {
         case 3: count = n * (255 - v) / 255 + 1; break;
         default: count = n; break;
     }
+    uint32_t last = color;
+    if (s.varyOnBranchOnly) last = Pack(b.lastColor);
     for (int32_t i = 0; i < count; ++i) {
         d = ChooseDirection(code, b.sourcePixels, x, y);
         if (d < 0) continue;
-        const uint8_t *branchColor = color;
+        uint32_t branchColor = color;
         if (s.varyOnBranchOnly) {
             // The variations add up over the branches of the cell.
-            VaryColor(buffers->lastColor);
-            branchColor = buffers->lastColor;
+            last = VariedColor(last);
+            Unpack(last, b.lastColor);
+            branchColor = last;
         }
         // A "Prefered direction" branch carries on in the direction it took.
         const uint8_t branchCode = code <= 8 ? static_cast<uint8_t>(d + 1) : code;
-        if (InfectNeighbour(branchColor, branchCode, 0, d, b.outputPixels)) made = true;
+        if (InfectWith(branchColor, branchCode, 0, d, b.outputPixels)) made = true;
         // Once the cell has infected anything, a branch into an occupied (open) direction still
         // hands on the source colour and the code.
-        if (made) InfectNeighbour(source, branchCode, 255, d, b.sourcePixels);
+        if (made) InfectWith(source, branchCode, 255, d, b.sourcePixels);
     }
     return made;
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,
                                    uint8_t *targetPixels) {
+    return InfectWith(Pack(color), value, limit, d, targetPixels);
+}
+
+bool CellAutomata::InfectWith(uint32_t color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels) {
     if (d < 0 || d >= kDirectionCount || !settings->semaphores[ruleItem][d]) return false;
     uint8_t &state = buffers->nextCellPixels[neighbourOffsets[d]];
     if (state > limit) return false;
-    // Byte by byte: the colour was just written that way (a wider load would stall on it), and
-    // it may be the target pixel itself.
-    uint8_t *target = targetPixels + neighbourOffsets[d + 8];
-    target[0] = color[0];
-    target[1] = color[1];
-    target[2] = color[2];
+    Unpack(color, targetPixels + neighbourOffsets[d + 8]);
     state = value;
     return true;
 }
 
-void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out) {
+void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out) { Unpack(InfectionColor(d, base), out); }
+
+uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
     const AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
     const int32_t *offsets = neighbourOffsets.get();
@@ -173,11 +231,14 @@ void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *o
     const uint8_t *neighbour =
         b.sourcePixels + (d >= 0 && d < kDirectionCount ? offsets[d + 8] : cellColorOffset_);
 
+    uint32_t out = 0;
     switch (s.colorMode) {
         case 2: {
             const double own = s.blendPercent * 0.01, other = (100.0 - s.blendPercent) * 0.01;
-            for (int32_t c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>(RoundToInt(static_cast<float>(base[c] * own + neighbour[c] * other)));
+            for (int32_t c = 0; c < 3; ++c) {
+                const auto v = static_cast<uint8_t>(RoundToInt(static_cast<float>(base[c] * own + neighbour[c] * other)));
+                out |= static_cast<uint32_t>(v) << (8 * c);
+            }
             break;
         }
         case 4: {
@@ -189,30 +250,36 @@ void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *o
                 double v = static_cast<double>(sum) / kernel->divisor + kernel->bias;
                 if (v > 255.0) v = 255.0;
                 if (!(v >= 0.0)) v = 0.0;  // also a divisor of 0 over a zero sum
-                out[c] = static_cast<uint8_t>(RoundToInt(static_cast<float>(v)));
+                out |= static_cast<uint32_t>(static_cast<uint8_t>(RoundToInt(static_cast<float>(v)))) << (8 * c);
             }
             break;
         }
-        default:
-            for (int32_t c = 0; c < 3; ++c) out[c] = base[c];
-            break;
+        default: out = Pack(base); break;
     }
 
     if (s.intensitySlope) {
         const double mean = (neighbour[0] + neighbour[1] + neighbour[2]) / 3.0;
         const double shift = b.iteration * (mean < 128.0 ? s.lowerSlope : s.upperSlope);
+        uint32_t sloped = 0;
         for (int32_t c = 0; c < 3; ++c) {
-            const double v = out[c] + shift;
-            out[c] = v > 255.0 ? 255 : !(v >= 0.0) ? 0 : static_cast<uint8_t>(v);
+            const double v = Channel(out, c) + shift;
+            const uint32_t level = v > 255.0 ? 255 : !(v >= 0.0) ? 0 : static_cast<uint32_t>(v);
+            sloped |= level << (8 * c);
         }
+        out = sloped;
     }
+    return out;
 }
 
-void CellAutomata::VaryColor(uint8_t *color) {
+void CellAutomata::VaryColor(uint8_t *color) { Unpack(VariedColor(Pack(color)), color); }
+
+uint32_t CellAutomata::VariedColor(uint32_t color) {
     const int32_t probability = settings->varyProbability;
-    if (probability <= 0) return;
-    if (probability < 100 && RandomBelow(101) >= probability) return;
+    if (probability <= 0) return color;
+    if (probability < 100 && RandomBelow(101) >= probability) return color;
     const int32_t intensity = settings->varyIntensity;
     const int32_t delta = intensity - RandomBelow(2 * intensity);
-    for (int32_t c = 0; c < 3; ++c) color[c] = ClampToByte(color[c] + delta);
+    uint32_t varied = 0;
+    for (int32_t c = 0; c < 3; ++c) varied |= ClampToByte(Channel(color, c) + delta) << (8 * c);
+    return varied;
 }

@@ -4,7 +4,7 @@
 // Counters: sweeps, growth attempts (active cells visited), the stage's time, the time of a
 // sweep with no active cell left (scan and copy only), the memory floor of a sweep (one plain
 // pass over the grid plus a copy of it), and ns per growth attempt once the idle sweeps are
-// taken off.
+// taken off (thread CPU time: the machine may be shared).
 #include "BenchPictures.h"
 #include "CellAutomata.h"
 #include "IplImageUnit.h"
@@ -13,10 +13,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// CPU time of this thread: on a shared machine it says more than the wall clock.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,13 +66,13 @@ struct InfectionRun {
     // One plain pass over the grid plus a copy of it.
     double MemoryFloorSeconds() {
         const size_t size = static_cast<size_t>(cells->widthStep) * cells->height;
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         uint32_t sum = 0;
         for (size_t i = 0; i < size; ++i) sum += nextCells->imageData[i];
         benchmark::DoNotOptimize(sum);
         std::memcpy(cells->imageData, nextCells->imageData, size);
         benchmark::ClobberMemory();
-        return Seconds(Clock::now() - start);
+        return ThreadSeconds() - start;
     }
 };
 
@@ -73,12 +81,14 @@ void BM_InfectionStage(benchmark::State &state) {
     const auto size = state.range(0) == 12 ? bench::Size::TwelveMegapixels : bench::Size::OneMegapixel;
     if (!bench::RequirePicture(state, size, picture)) return;
     InfectionRun run(*picture);
-    double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0;
+    double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0, cpu = 0;
     for (auto _ : state) {
         run.Reset();
         // The stage itself, timed as one call.
         const auto start = Clock::now();
+        const double cpuStart = ThreadSeconds();
         run.engine.Infect(nullptr);
+        cpu += ThreadSeconds() - cpuStart;
         const double elapsed = Seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         total += elapsed;
@@ -92,18 +102,19 @@ void BM_InfectionStage(benchmark::State &state) {
             attempts += static_cast<double>(run.ActiveCells());
             if (run.engine.Step() && ++quiet == 2) break;
         }
-        const auto idleStart = Clock::now();
+        const double idleStart = ThreadSeconds();
         run.engine.Step();
-        idle += Seconds(Clock::now() - idleStart);
+        idle += ThreadSeconds() - idleStart;
         floor += run.MemoryFloorSeconds();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sweeps"] = sweeps / n;
     state.counters["attempts"] = attempts / n;
     state.counters["stage_s"] = total / n;
+    state.counters["stage_cpu_s"] = cpu / n;
     state.counters["idle_sweep_ms"] = 1e3 * idle / n;
     state.counters["floor_ms"] = 1e3 * floor / n;
-    state.counters["ns_per_attempt"] = 1e9 * (total - sweeps * idle / n) / attempts;
+    state.counters["ns_per_attempt"] = 1e9 * (cpu - sweeps * idle / n) / attempts;
     bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
 }
 BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(12)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
