@@ -3,6 +3,8 @@
 
 #include "PictureAnalysis.h"
 
+#include <QColorSpace>
+
 #include <cstdio>
 #include <cstring>
 
@@ -92,6 +94,10 @@ void HostSession::FinishRun() {
     if (!run_) return;
     QImage result = ToPicture(*run_->output);
     if (result.isNull()) return;
+    // The effect changes pixels, not what the file said about them: colour profile and resolution stay.
+    result.setColorSpace(run_->pictureBefore.colorSpace());
+    result.setDotsPerMeterX(run_->pictureBefore.dotsPerMeterX());
+    result.setDotsPerMeterY(run_->pictureBefore.dotsPerMeterY());
     PushHistory(undo_, run_->pictureBefore);
     redo_.clear();
     picture_ = std::move(result);

@@ -2,6 +2,7 @@
 // seeded, so each result is repeatable.
 #include "HostFixtures.h"
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST_F(EndToEnd, ClosedSemaphoresOfTheOnlyRuleLeaveThePictureUnchanged) {
     for (int shape = 1; shape <= 8; ++shape) settings << QStringLiteral("Shape%1=0").arg(shape);
     const QImage result = Paint(settings);
     ASSERT_FALSE(result.isNull()) << last.err.toStdString();
-    EXPECT_EQ(result, original);
+    EXPECT_EQ(Changed(result), 0.0);
+    EXPECT_EQ(result.colorSpace(), original.colorSpace()) << "the colour profile stays with the picture";
 }
 
 TEST_F(EndToEnd, TheSameSeedRepeatsTheResult) {
