@@ -330,11 +330,15 @@ private slots:
         Fixture f;
         f.window.setRandomSeed(1234);
         f.CheckOnly({0, 2, 4, 7});
-        const imaging::OwnedImage original = imaging::CloneImage(f.host.output.get());
+        // The run paints the output and passes colours down through the source: both go back.
+        const imaging::OwnedImage output = imaging::CloneImage(f.host.output.get());
+        const imaging::OwnedImage source = imaging::CloneImage(f.host.source.get());
         f.Run();
         const testing_support::RgbPicture first = testing_support::FromColorImage(f.host.output.get());
-        imaging::CopyImage(original.get(), f.host.output.get());
-        imaging::SetImage(f.host.nextCell.get(), 0);  // fresh cell pictures, as the first run had
+        QVERIFY(first.rgb != testing_support::FromColorImage(output.get()).rgb);
+        imaging::CopyImage(output.get(), f.host.output.get());
+        imaging::CopyImage(source.get(), f.host.source.get());
+        imaging::SetImage(f.host.nextCell.get(), 0);
         f.Run();
         QVERIFY(first.rgb == testing_support::FromColorImage(f.host.output.get()).rgb);
     }
