@@ -10,6 +10,21 @@
 
 namespace host {
 
+namespace {
+
+// A picture's rows as blue, green, red bytes: Format_RGB32 holds them in its first three bytes on a
+// little-endian machine.
+ColorRows RowsOf(const QImage &picture) {
+    if (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), 4};
+    if (picture.format() == QImage::Format_BGR888) return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), 3};
+    thread_local QImage converted;
+    converted = picture.convertToFormat(QImage::Format_BGR888);
+    return RowsOf(converted);
+}
+
+}  // namespace
+
 HostSession::HostSession() = default;
 HostSession::~HostSession() = default;
 
@@ -63,7 +78,7 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
         case RequestBackgroundTile:
             return reinterpret_cast<intptr_t>(static_cast<HostBitmap *>(tile_.get()));
         case RequestDominantColor:
-            dominantColor_ = DominantColor({picture_.constBits(), picture_.bytesPerLine(), picture_.width(), picture_.height()});
+            dominantColor_ = DominantColor(RowsOf(picture_));
             return reinterpret_cast<intptr_t>(&dominantColor_);
         case RequestUndo:
             Undo();
@@ -110,7 +125,7 @@ QImage HostSession::RunOutput() const { return run_ ? ToPicture(*run_->output) :
 void HostSession::ReleaseRunImages() { run_.reset(); }
 
 void HostSession::SetPicture(const QImage &picture) {
-    picture_ = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    picture_ = ToDocumentFormat(picture);
     undo_.clear();
     redo_.clear();
     if (listener_.pictureChanged) listener_.pictureChanged();

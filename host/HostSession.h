@@ -44,7 +44,7 @@ public:
 
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
-    // The current picture, Format_BGR888; a new picture clears the undo history.
+    // The current picture, in a host format (HostWorkImage.h); a new picture clears the undo history.
     const QImage &Picture() const { return picture_; }
     void SetPicture(const QImage &picture);
 

@@ -69,7 +69,31 @@ uint8_t *HostWorkImage::ScanLine(int32_t row) {
     return StorageRow(header_.height - 1 - row);
 }
 
+bool IsDocumentFormat(const QImage &picture) {
+    return picture.format() == QImage::Format_BGR888 || picture.format() == QImage::Format_RGB32;
+}
+
+QImage ToDocumentFormat(const QImage &picture) {
+    return IsDocumentFormat(picture) ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
+    if (picture.format() == QImage::Format_RGB32) {
+        auto image = std::make_unique<HostWorkImage>(picture.width(), picture.height(), HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
+        const int32_t width = image->Width(), height = image->Height();
+        const std::size_t padding = static_cast<std::size_t>(image->Stride()) - static_cast<std::size_t>(width) * 3;
+        for (int32_t y = 0; y < height; ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+            uint8_t *out = image->StorageRow(height - 1 - y);
+            for (int32_t x = 0; x < width; ++x, out += 3) {
+                out[0] = static_cast<uint8_t>(qBlue(in[x]));
+                out[1] = static_cast<uint8_t>(qGreen(in[x]));
+                out[2] = static_cast<uint8_t>(qRed(in[x]));
+            }
+            std::memset(out, 0, padding);
+        }
+        return image;
+    }
     const QImage bgr = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
     auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
     CopyFlipped(bgr.constBits(), bgr.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),

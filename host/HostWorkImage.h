@@ -4,8 +4,8 @@
 // Everything here holds for every image: 8-bit pixels, one block of memory, rows padded to a
 // multiple of 4 bytes and stored bottom-up (storage row 0, at the lowest address, is the bottom
 // row on screen), three-channel pixels in the order blue, green, red. The host's pictures are
-// QImage::Format_BGR888, whose rows are the same bytes top-down with the same padding, so a
-// conversion is one row copy per row.
+// QImage::Format_RGB32 as decoded, or Format_BGR888 (rows of the same bytes top-down with the
+// same padding) once a run has handed one back; either converts in one pass.
 #ifndef MORVALEN_HOST_WORK_IMAGE_H
 #define MORVALEN_HOST_WORK_IMAGE_H
 
@@ -61,8 +61,13 @@ private:
     HostImage answer_{};
 };
 
-// A three-channel working image holding the picture (any QImage format; converted to BGR888 when
-// it is not one already). Throws like the constructor.
+// Whether a picture is in one of the host's own formats (see above).
+bool IsDocumentFormat(const QImage &picture);
+// The picture in one of the host's own formats, converted only when it is in neither.
+QImage ToDocumentFormat(const QImage &picture);
+
+// A three-channel working image holding the picture (any QImage format; the host's own formats
+// convert without an intermediate copy). Throws like the constructor.
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture);
 
 // A one-channel working image of the picture's grey values (BT.601 weights of the toolkit's own

@@ -54,7 +54,7 @@ uint32_t DominantColor(const ColorRows &pixels) {
     std::vector<Bin> bins(kBins);
     for (int32_t y = 0; y < pixels.height; ++y) {
         const uint8_t *pixel = pixels.Row(y);
-        for (int32_t x = 0; x < pixels.width; ++x, pixel += 3) {
+        for (int32_t x = 0; x < pixels.width; ++x, pixel += pixels.pixelBytes) {
             Bin &bin = bins[static_cast<std::size_t>((pixel[0] >> 4) << 8 | (pixel[1] >> 4) << 4 | (pixel[2] >> 4))];
             ++bin.count;
             bin.blue += pixel[0];

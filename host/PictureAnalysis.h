@@ -21,13 +21,15 @@ inline uint8_t GrayOf(uint8_t blue, uint8_t green, uint8_t red) {
 // border pixel, so a flat picture gives 0 everywhere, borders included.
 std::unique_ptr<HostWorkImage> SobelEdgeMap(const HostWorkImage &color);
 
-// Rows of blue, green, red pixels in any order and with any stride (a working image or a
-// Format_BGR888 picture).
+// Rows of pixels whose first three bytes are blue, green, red, in any row order and with any
+// stride: a working image or a Format_BGR888 picture (3 bytes a pixel), or a Format_RGB32
+// picture on a little-endian machine (4 bytes a pixel).
 struct ColorRows {
     const uint8_t *first = nullptr;
     std::ptrdiff_t stride = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t pixelBytes = 3;
     const uint8_t *Row(int32_t y) const { return first + y * stride; }
 };
 

@@ -75,7 +75,10 @@ TEST(WorkImage, ColorImageHoldsThePictureBottomUpInBlueGreenRed) {
             ASSERT_EQ(pixel[1], c.green()) << x << "," << y;
             ASSERT_EQ(pixel[2], c.red()) << x << "," << y;
         }
-    EXPECT_EQ(host::ToPicture(*image).convertToFormat(QImage::Format_RGB32), picture);
+    const QImage back = host::ToPicture(*image);
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), picture);
+    const auto again = host::MakeColorImage(back);  // the BGR888 path
+    EXPECT_EQ(std::memcmp(again->StorageRow(0), image->StorageRow(0), static_cast<size_t>(image->Header()->imageSize)), 0);
 }
 
 TEST(WorkImage, GrayImageHoldsThePictureBottomUp) {
