@@ -133,15 +133,15 @@ int32_t CellAutomata::TargetRule(double targetX, double targetY, int32_t x, int3
     const double dx = targetX - x, dy = targetY - y;
     const double distance = std::sqrt(dx * dx + dy * dy);
     if (distance < 0.5) return -1;
-    const double angle = std::acos(std::clamp(dx / distance, -1.0, 1.0));
-    constexpr double quarter = std::numbers::pi / 4, eighth = std::numbers::pi / 8;
-    int32_t sector = 4;
-    for (int32_t s = 0; s < 4; ++s) {
-        if (std::fabs(angle - s * quarter) <= eighth) {
-            sector = s;
-            break;
-        }
-    }
+    // The sector is the first s in 0..4 with |arccos(dx / distance) - s pi/4| <= pi/8. Comparing
+    // the cosine with the cosines of the sector borders picks the same s without the arc cosine:
+    // the two can only part on a border itself, which no point with whole coordinates reaches
+    // (tan(pi/8) is irrational).
+    static const double kBorderCosines[4] = {std::cos(std::numbers::pi / 8), std::cos(3 * std::numbers::pi / 8),
+                                             std::cos(5 * std::numbers::pi / 8), std::cos(7 * std::numbers::pi / 8)};
+    const double cosine = dx / distance;
+    int32_t sector = 0;
+    while (sector < 4 && cosine < kBorderCosines[sector]) ++sector;
     const int32_t d = kSectors[dy > 0 ? 1 : 0][towards ? 0 : 1][sector + RandomBelow(3)];
     return IsOpen(d) ? d : RandomDirection(d);
 }

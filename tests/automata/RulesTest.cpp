@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -275,5 +277,31 @@ TEST(GrowthRules, GuideRulesWithoutTheirPictureGrowAtRandom) {
         EngineRun run(3, 3);
         OccupyNeighbours(run, 1, 1, {0, 1, 2, 3, 4, 6});
         EXPECT_EQ(Outcomes(run, code, 1, 1), (Directions{5, 7})) << "code " << code;
+    }
+}
+
+// The sector of "Attract" against the arc cosine definition, over every target up to 40 pixels
+// away in each axis: the first s with |arccos(dx / distance) - s pi/4| <= pi/8.
+TEST(GrowthRules, TargetSectorsFollowTheAngleToTheTarget) {
+    constexpr int32_t towards[2][7] = {{2, 4, 7, 6, 5, 3, 0}, {7, 4, 2, 1, 0, 3, 5}};
+    EngineRun run(5, 5);
+    GuidePictures guides(run, 0.0f, 0.0f);
+    AutomataBuffers &b = run.buffers();
+    float *targetX = reinterpret_cast<float *>(b.attractorXImage->imageData + 2 * b.attractorXImage->widthStep) + 2;
+    float *targetY = reinterpret_cast<float *>(b.attractorYImage->imageData + 2 * b.attractorYImage->widthStep) + 2;
+    for (int32_t dy = -40; dy <= 40; ++dy) {
+        for (int32_t dx = -40; dx <= 40; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            *targetX = static_cast<float>(2 + dx);
+            *targetY = static_cast<float>(2 + dy);
+            run.engine.SeedRandom(7);
+            const int32_t d = run.Choose(25, 2, 2);
+            CellAutomata reference;
+            reference.SeedRandom(7);
+            const double angle = std::acos(dx / std::hypot(double(dx), double(dy)));
+            int32_t sector = 0;
+            while (std::fabs(angle - sector * std::numbers::pi / 4) > std::numbers::pi / 8) ++sector;
+            ASSERT_EQ(d, towards[dy > 0][sector + reference.RandomBelow(3)]) << "dx " << dx << ", dy " << dy;
+        }
     }
 }
