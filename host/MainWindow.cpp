@@ -200,6 +200,11 @@ void MainWindow::Report(const QString &message) {
     QMessageBox::warning(this, tr("morvalen-host"), message);
 }
 
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    UpdateState();  // the zoom of a fitted picture follows the window
+}
+
 void MainWindow::closeEvent(QCloseEvent *event) {
     if (isWindowModified() &&
         QMessageBox::question(this, tr("morvalen-host"), tr("The picture has changes that are not saved. Quit anyway?"),

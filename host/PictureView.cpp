@@ -18,11 +18,11 @@ public:
     const QPixmap &Pixmap() const { return pixmap_; }
     QSize sizeHint() const override { return pixmap_.isNull() ? QSize(400, 300) : pixmap_.size(); }
 
-    // The picture's place in the canvas: scaled down to fit when fitting, centred.
+    // The picture's place in the canvas: scaled to the canvas when fitting, centred.
     QRect Target() const {
         if (pixmap_.isNull()) return {};
         QSize size = pixmap_.size();
-        if (fit && (size.width() > width() || size.height() > height())) size = size.scaled(this->size(), Qt::KeepAspectRatio);
+        if (fit) size = size.scaled(this->size(), Qt::KeepAspectRatio);
         return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     }
 

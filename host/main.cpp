@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,7 +16,7 @@ namespace {
 // Headless runs keep standard error for the job: the offscreen platform's notes about what it
 // cannot do, and a well-known harmless libpng note, say nothing a user can act on.
 void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    for (const char *noise : {"This plugin does not support", "XDG_RUNTIME_DIR not set", "iCCP: known incorrect sRGB profile"})
+    for (const char *noise : {"This plugin does not support", "XDG_RUNTIME_DIR not set", "known incorrect sRGB profile"})
         if (message.contains(QLatin1String(noise))) return;
     const char *kind = type == QtDebugMsg || type == QtInfoMsg ? "note" : "warning";
     std::fprintf(stderr, "morvalen-host: %s: %s\n", kind, qPrintable(message));
@@ -73,7 +74,8 @@ int main(int argc, char *argv[]) {
     if (!options.tile.isEmpty()) window.LoadTile(options.tile);
     window.show();
     if (!options.inputs.isEmpty()) window.OpenPicture(options.inputs.first());
-    if (options.openEffect) window.OpenEffect();
+    // Once the editor is on screen, so that the tool window can place itself over it.
+    if (options.openEffect) QTimer::singleShot(200, &window, [&window] { window.OpenEffect(); });
     if (!versionMatches) {
         std::fprintf(stderr, "morvalen-host: warning: %s\n", qPrintable(versionWarning));
         QMessageBox::warning(&window, QStringLiteral("morvalen-host"), versionWarning);
