@@ -10,6 +10,7 @@ namespace {
 constexpr int kHueWidth = 16;
 constexpr int kSwatchWidth = 40;
 constexpr int kGap = 6;
+constexpr int kMarkerRoom = 5;  // the ring around the colour stays inside the widget at the gamut's corners
 }  // namespace
 
 TColorPicker::TColorPicker(QWidget *parent) : QWidget(parent) {
@@ -30,14 +31,17 @@ void TColorPicker::ApplyColor(const QColor &color, bool takeHue) {
     emit colorChanged(FColor);
 }
 
-QRect TColorPicker::SwatchRect() const { return {width() - kSwatchWidth, 0, kSwatchWidth, height()}; }
+QRect TColorPicker::SwatchRect() const {
+    return {width() - kSwatchWidth, kMarkerRoom, kSwatchWidth, std::max(1, height() - 2 * kMarkerRoom)};
+}
 
 QRect TColorPicker::HueRect() const {
-    return {width() - kSwatchWidth - kGap - kHueWidth, 0, kHueWidth, height()};
+    return {width() - kSwatchWidth - kGap - kHueWidth, kMarkerRoom, kHueWidth, std::max(1, height() - 2 * kMarkerRoom)};
 }
 
 QRect TColorPicker::GamutRect() const {
-    return {0, 0, std::max(1, HueRect().left() - kGap), height()};
+    return {kMarkerRoom, kMarkerRoom, std::max(1, HueRect().left() - kGap - kMarkerRoom),
+            std::max(1, height() - 2 * kMarkerRoom)};
 }
 
 void TColorPicker::RebuildGamut() {
