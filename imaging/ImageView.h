@@ -55,6 +55,15 @@ inline bool SameOrDisjoint(const View &a, const View &b) {
     return (a.data == b.data && a.stride == b.stride) || Disjoint(a, b);
 }
 
+// The row loops of ColorToGray, one per instruction set; ColorToGray picks the one the processor
+// runs best. All give the same bytes. Exposed so that tests can check each against the plain one.
+void GrayRowPlain(const uint8_t *bgr, uint8_t *gray, int32_t width);
+#if defined(__x86_64__) || defined(__i386__)
+#define MORVALEN_GRAY_SSSE3 1
+[[gnu::target("ssse3")]] void GrayRowSsse3(const uint8_t *bgr, uint8_t *gray, int32_t width);
+[[gnu::target("avx2")]] void GrayRowAvx2(const uint8_t *bgr, uint8_t *gray, int32_t width);
+#endif
+
 }  // namespace imaging::detail
 
 #endif

@@ -72,7 +72,7 @@ bool MeasureMoments(const WorkImage *grey, MomentResult &result) {
     const bool computed = imaging::ComputeMoments(grey, moments);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            const bool used = i + j <= 3 && !(i == 2 && j == 2);
+            const bool used = i + j <= 3;  // all but [2][2]
             result.spatial[i][j] = used ? imaging::SpatialMoment(moments, i, j) : 0.0;
             result.central[i][j] = used ? imaging::CentralMoment(moments, i, j) : 0.0;
         }

@@ -9,26 +9,43 @@
 namespace imaging {
 namespace {
 
-// The largest width for which sum x^3 v over a row (at most 255 w^4 / 4) fits a 64-bit sum;
-// wider rows (which no picture here has) are summed in double precision.
+// The largest width for which the row sums below fit 64 bits (6 x the last cascade sum is at
+// most 255 w^4 / 4); wider rows (which no picture here has) are summed in double precision.
 constexpr int32_t kMaxExactWidth = 16384;
 
-template <typename Sum>
+// Sums of v, x v, x^2 v and x^3 v over a row, exactly, without a multiplication per pixel: four
+// cascaded running sums taken from the right end give c_k = sum of v C(x + k, k) (summation by
+// parts), and the binomial coefficients expand into powers of x.
 void RowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
-    Sum s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int32_t x = 0; x < width; ++x) {
-        const Sum v = row[x];
-        const Sum xv = static_cast<Sum>(x) * v;
-        const Sum xxv = static_cast<Sum>(x) * xv;
-        s0 += v;
-        s1 += xv;
-        s2 += xxv;
-        s3 += static_cast<Sum>(x) * xxv;
+    int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (int32_t x = width - 1; x >= 0; --x) {
+        c0 += row[x];
+        c1 += c0;
+        c2 += c1;
+        c3 += c2;
     }
-    out[0] = static_cast<double>(s0);
+    const int64_t s1 = c1 - c0;                          // C(x + 1, 1) = x + 1
+    const int64_t s2 = 2 * c2 - 3 * c1 + c0;             // 2 C(x + 2, 2) = x^2 + 3x + 2
+    const int64_t s3 = 6 * c3 - 6 * s2 - 11 * s1 - 6 * c0;  // 6 C(x + 3, 3) = x^3 + 6x^2 + 11x + 6
+    out[0] = static_cast<double>(c0);
     out[1] = static_cast<double>(s1);
     out[2] = static_cast<double>(s2);
     out[3] = static_cast<double>(s3);
+}
+
+void WideRowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        const double v = row[x], xv = x * v, xxv = x * xv;
+        s0 += v;
+        s1 += xv;
+        s2 += xxv;
+        s3 += x * xxv;
+    }
+    out[0] = s0;
+    out[1] = s1;
+    out[2] = s2;
+    out[3] = s3;
 }
 
 }  // namespace
@@ -42,9 +59,9 @@ bool ComputeMoments(const WorkImage *grey, MomentState &state) {
     for (int32_t y = 0; y < v->height; ++y) {
         double r[4];
         if (v->width <= kMaxExactWidth) {
-            RowSums<int64_t>(v->row(y), v->width, r);
+            RowSums(v->row(y), v->width, r);
         } else {
-            RowSums<double>(v->row(y), v->width, r);
+            WideRowSums(v->row(y), v->width, r);
         }
         const double y1 = y, y2 = y1 * y1, y3 = y2 * y1;
         m[0][0] += r[0];

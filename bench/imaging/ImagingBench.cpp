@@ -14,7 +14,7 @@ const ImagingPictures *Pictures(benchmark::State &state) {
     auto &slot = made[which];
     if (!slot) {
         const testing_support::RgbPicture *photo = nullptr;
-        if (!RequirePicture(state, which == 0 ? Size::OneMegapixel : Size::TwelveMegapixels, photo)) return nullptr;
+        if (!RequirePicture(state, which == 1 ? Size::OneMegapixel : Size::TwelveMegapixels, photo)) return nullptr;
         slot = std::make_unique<ImagingPictures>();
         slot->color = testing_support::ToColorImage(*photo);
         slot->gray = testing_support::MakeImage(photo->width, photo->height, kGrayImage);
@@ -25,7 +25,7 @@ const ImagingPictures *Pictures(benchmark::State &state) {
 }
 
 void SizeArguments(benchmark::internal::Benchmark *b) {
-    b->ArgName("12MP")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+    b->ArgName("MP")->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond);
 }
 
 namespace {
@@ -138,8 +138,8 @@ BENCHMARK(HighPass)->Apply(SizeArguments);
 BENCHMARK(Norm)->Apply(SizeArguments);
 BENCHMARK(DitherBayer)->Apply(SizeArguments);
 BENCHMARK(DitherJarvis)->Apply(SizeArguments);
-BENCHMARK(Blur)->ArgNames({"12MP", "n"})->ArgsProduct({{0, 1}, {3, 24}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Moments14)->Arg(0)->Unit(benchmark::kNanosecond);
-BENCHMARK(MomentStroke)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Blur)->ArgNames({"MP", "n"})->ArgsProduct({{1, 12}, {3, 24}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Moments14)->ArgName("MP")->Arg(1)->Unit(benchmark::kNanosecond);
+BENCHMARK(MomentStroke)->ArgName("MP")->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace bench

@@ -17,7 +17,7 @@ struct ImagingPictures {
 // Null when the photo is missing (the benchmark is then skipped with a hint).
 const ImagingPictures *Pictures(benchmark::State &state);
 
-// The size picked by the benchmark's first argument: 0 = 1 MP, 1 = 12 MP.
+// The size picked by the benchmark's first argument, in megapixels: 1 or 12.
 void SizeArguments(benchmark::internal::Benchmark *b);
 
 }  // namespace bench

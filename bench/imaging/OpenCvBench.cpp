@@ -91,7 +91,7 @@ BENCHMARK(CvThresholdInPlace)->Apply(SizeArguments);
 BENCHMARK(CvXorInPlace)->Apply(SizeArguments);
 BENCHMARK(CvHighPass)->Apply(SizeArguments);
 BENCHMARK(CvNorm)->Apply(SizeArguments);
-BENCHMARK(CvBlur)->ArgNames({"12MP", "n"})->ArgsProduct({{0, 1}, {3, 24}})->Unit(benchmark::kMillisecond);
-BENCHMARK(CvMoments14)->Arg(0)->Unit(benchmark::kNanosecond);
+BENCHMARK(CvBlur)->ArgNames({"MP", "n"})->ArgsProduct({{1, 12}, {3, 24}})->Unit(benchmark::kMillisecond);
+BENCHMARK(CvMoments14)->ArgName("MP")->Arg(1)->Unit(benchmark::kNanosecond);
 
 }  // namespace bench

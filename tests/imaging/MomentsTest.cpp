@@ -89,3 +89,21 @@ TEST(Moments, ABlackImageHasOnlyZeroMoments) {
     for (int32_t p = 0; p <= 3; ++p)
         for (int32_t q = 0; p + q <= 3; ++q) EXPECT_EQ(imaging::CentralMoment(state, p, q), 0.0);
 }
+
+TEST(Moments, RowsAtAndBeyondTheWidestExactSumStayAccurate) {
+    for (const int32_t width : {16384, 16385}) {
+        const auto white = testing_support::MakeImage(width, 2, kGrayImage, 255);
+        imaging::MomentState state;
+        ASSERT_TRUE(imaging::ComputeMoments(white.get(), state));
+        // Sums of powers: x over 0..w-1 gives w(w-1)/2, x^2 gives (w-1)w(2w-1)/6, x^3 gives (w(w-1)/2)^2.
+        const double w = width, s1 = w * (w - 1) / 2, s2 = (w - 1) * w * (2 * w - 1) / 6, s3 = s1 * s1;
+        const auto expectClose = [&](int32_t m, int32_t n, double expected) {
+            EXPECT_NEAR(imaging::SpatialMoment(state, m, n), expected, 1e-12 * expected) << width << " M" << m << n;
+        };
+        expectClose(1, 0, 2 * 255 * s1);
+        expectClose(2, 0, 2 * 255 * s2);
+        expectClose(3, 0, 2 * 255 * s3);
+        expectClose(1, 2, 255 * s1);
+        EXPECT_NEAR(imaging::CentralMoment(state, 0, 2), 255 * w * 0.5, 1e-6) << width;
+    }
+}

@@ -1,10 +1,12 @@
 // Grey conversion, exclusive-or, threshold and L1 norm against plain reference loops over the
 // table of sizes, plus the values that pin each definition down.
 #include "ImagingCases.h"
+#include "ImageView.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using imaging_cases::Describe;
@@ -86,4 +88,23 @@ TEST(NormL1, IsTheSumOfAllPixelBytes) {
     }
     const auto white = testing_support::MakeImage(4200, 4100, kGrayImage, 255);  // a sum beyond 32 bits
     EXPECT_EQ(imaging::NormL1(white.get()), 255.0 * 4200 * 4100);
+}
+
+TEST(ColorToGray, EveryInstructionSetVersionGivesTheSameBytes) {
+    using Row = void (*)(const uint8_t *, uint8_t *, int32_t);
+    std::vector<std::pair<const char *, Row>> versions;
+#ifdef MORVALEN_GRAY_SSSE3
+    if (__builtin_cpu_supports("ssse3")) versions.emplace_back("ssse3", imaging::detail::GrayRowSsse3);
+    if (__builtin_cpu_supports("avx2")) versions.emplace_back("avx2", imaging::detail::GrayRowAvx2);
+#endif
+    const GuardedImage color(200, 1, 3, 31);
+    for (int32_t width = 0; width <= 200; width += width < 70 ? 1 : 43) {
+        std::vector<uint8_t> expected(static_cast<std::size_t>(width) + 1, 0xEE), got = expected;
+        imaging::detail::GrayRowPlain(color.row(0), expected.data(), width);
+        for (const auto &[name, row] : versions) {
+            std::fill(got.begin(), got.end(), 0xEE);
+            row(color.row(0), got.data(), width);
+            EXPECT_EQ(got, expected) << name << " width " << width;  // the byte after the row included
+        }
+    }
 }
