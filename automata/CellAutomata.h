@@ -130,8 +130,8 @@ public:
 
 private:
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.
-    bool IsFree(int32_t d) const;
-    bool IsOpen(int32_t d) const;
+    struct Neighbourhood;
+    Neighbourhood Around() const;
     int32_t DirectionRule(int32_t d0);
     int32_t ClosestColorRule(const uint8_t *sourcePixels);
     int32_t ExtremeSumRule(const uint8_t *sourcePixels, bool highest);
@@ -141,6 +141,7 @@ private:
 
     // ComputeNeighbourOffsets (by fixed steps when `inside` the border), then GrowCell.
     bool GrowCellAt(int32_t x, int32_t y, bool inside);
+    [[gnu::always_inline]] bool Grow(int32_t x, int32_t y);  // GrowCell's body
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth
     // attempt keeps its colour in a register (InfectionStage.cpp).

@@ -32,19 +32,31 @@ int32_t ColorSum(const uint8_t *pixel) { return pixel[0] + pixel[1] + pixel[2]; 
 
 }  // namespace
 
-bool CellAutomata::IsFree(int32_t d) const { return buffers->nextCellPixels[neighbourOffsets[d]] == kEmptyCell; }
+// The states, offsets and semaphore row one rule consults, fetched once per decision: the rules
+// read nothing they could change.
+struct CellAutomata::Neighbourhood {
+    const uint8_t *next;
+    const int32_t *offsets;
+    const bool *semaphores;
 
-bool CellAutomata::IsOpen(int32_t d) const { return IsFree(d) && settings->semaphores[ruleItem][d]; }
+    bool IsFree(int32_t d) const { return next[offsets[d]] == kEmptyCell; }
+    bool IsOpen(int32_t d) const { return IsFree(d) && semaphores[d]; }
+};
+
+CellAutomata::Neighbourhood CellAutomata::Around() const {
+    return {buffers->nextCellPixels, neighbourOffsets.get(), settings->semaphores[ruleItem]};
+}
 
 int32_t CellAutomata::RandomDirection(int32_t start) {
+    const Neighbourhood n = Around();
     for (int32_t attempt = 0; attempt < 3; ++attempt) {
         const int32_t d = RandomBelow(kDirectionCount);
-        if (IsOpen(d)) return d;
+        if (n.IsOpen(d)) return d;
     }
     for (int32_t d = std::max(start, 0); d < kDirectionCount; ++d)
-        if (IsOpen(d)) return d;
+        if (n.IsOpen(d)) return d;
     for (int32_t d = std::min(start, kDirectionCount - 1); d >= 0; --d)
-        if (IsOpen(d)) return d;
+        if (n.IsOpen(d)) return d;
     return -1;
 }
 
@@ -80,12 +92,13 @@ int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels,
 int32_t CellAutomata::DirectionRule(int32_t d0) {
     // The semaphore is left to InfectNeighbour here: a free neighbour in the rule's own
     // direction is chosen even when the item may not grow into it.
-    if (IsFree(d0)) return d0;
+    const Neighbourhood n = Around();
+    if (n.IsFree(d0)) return d0;
     const int32_t r = RandomBelow(2);
     const int32_t d1 = kNeighbourPairs[d0][r];
-    if (IsOpen(d1)) return d1;
+    if (n.IsOpen(d1)) return d1;
     const int32_t d2 = kNeighbourPairs[d0][1 - r];
-    if (IsOpen(d2)) return d2;
+    if (n.IsOpen(d2)) return d2;
     return RandomDirection(0);
 }
 
@@ -95,13 +108,14 @@ int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
     if (tolerance < 0) return -1;
     const int64_t limit = static_cast<int64_t>(tolerance) * tolerance;
     const uint8_t *reference = buffers->lastColor;
+    const Neighbourhood n = Around();
     int32_t best = -1;
     int32_t bestDistance = 0;
     for (int32_t d = 0; d < kDirectionCount; ++d) {
         const uint8_t *pixel = sourcePixels + neighbourOffsets[d + 8];
         int32_t distance = 0;
         for (int32_t c = 0; c < 3; ++c) distance += (pixel[c] - reference[c]) * (pixel[c] - reference[c]);
-        if (distance > limit || !IsOpen(d)) continue;
+        if (distance > limit || !n.IsOpen(d)) continue;
         if (best < 0 || distance < bestDistance) {
             best = d;
             bestDistance = distance;
@@ -111,6 +125,7 @@ int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
 }
 
 int32_t CellAutomata::ExtremeSumRule(const uint8_t *sourcePixels, bool highest) {
+    const Neighbourhood n = Around();
     int32_t best = -1, bestSum = 0;
     int32_t steady = 0;   // directions whose sum does not rise (falls, for highest) against those before
     int32_t extreme = 0;  // smallest (largest) sum so far
@@ -120,7 +135,7 @@ int32_t CellAutomata::ExtremeSumRule(const uint8_t *sourcePixels, bool highest) 
             ++steady;
             extreme = sum;
         }
-        if (!IsOpen(d)) continue;
+        if (!n.IsOpen(d)) continue;
         if (highest ? sum > 0 && (best < 0 || sum > bestSum) : best < 0 || sum < bestSum) {
             best = d;
             bestSum = sum;
@@ -143,7 +158,7 @@ int32_t CellAutomata::TargetRule(double targetX, double targetY, int32_t x, int3
     int32_t sector = 0;
     while (sector < 4 && cosine < kBorderCosines[sector]) ++sector;
     const int32_t d = kSectors[dy > 0 ? 1 : 0][towards ? 0 : 1][sector + RandomBelow(3)];
-    return IsOpen(d) ? d : RandomDirection(d);
+    return Around().IsOpen(d) ? d : RandomDirection(d);
 }
 
 int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
@@ -157,10 +172,11 @@ int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
 
 int32_t CellAutomata::GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited) {
     const int32_t low = settings->intensityRangeLow, high = settings->intensityRangeHigh;
+    const Neighbourhood n = Around();
     int32_t best = -1, bestDifference = 0;
     const auto visit = [&](int32_t d) {
-        if (!IsOpen(d)) return;
-        const int32_t value = guide[neighbourOffsets[d]];
+        if (!n.IsOpen(d)) return;
+        const int32_t value = guide[n.offsets[d]];
         if (rangeLimited && (value < low || value > high)) return;
         const int32_t difference = std::abs(value - reference);
         if (best < 0 || difference < bestDifference) {

@@ -133,39 +133,29 @@ bool CellAutomata::Step() {
     return !changed;
 }
 
-bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
-    if (!inside) {
-        ComputeNeighbourOffsets(x, y, false);
-        return GrowCell(x, y);
-    }
-    // Inside the border the neighbours lie at fixed steps from the cell.
-    const AutomataBuffers &b = *buffers;
-    const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
-    cellGrayOffset_ = gray;
-    cellColorOffset_ = color;
-    int32_t *offsets = neighbourOffsets.get();
-    for (int32_t d = 0; d < kDirectionCount; ++d) {
-        offsets[d] = gray + innerSteps_[d];
-        offsets[d + 8] = color + innerSteps_[d + 8];
-    }
-    return GrowCell(x, y);
-}
+bool CellAutomata::GrowCell(int32_t x, int32_t y) { return Grow(x, y); }
 
-bool CellAutomata::GrowCell(int32_t x, int32_t y) {
+inline bool CellAutomata::Grow(int32_t x, int32_t y) {
     AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
+    // Locals, not members: the byte stores of the infections would make the compiler fetch
+    // every member again after each of them.
+    uint8_t *const outputPixels = b.outputPixels;
+    uint8_t *const sourcePixels = b.sourcePixels;
     const uint8_t code = b.cellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
-    const uint8_t *sourcePixel = b.sourcePixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
+    const intptr_t colorOffset = static_cast<intptr_t>(y) * b.colorStride + 3 * x;
+    const uint32_t source = Pack(sourcePixels + colorOffset);
 
-    int32_t d = ChooseDirection(code, b.sourcePixels, x, y);
-    const uint8_t *base = s.useSingleColor[ruleItem] ? s.infectColor[ruleItem]
-                                                     : b.outputPixels + static_cast<intptr_t>(y) * b.colorStride + 3 * x;
-    uint32_t color = InfectionColor(d, base);
+    int32_t d = ChooseDirection(code, sourcePixels, x, y);
+    const int32_t item = ruleItem;
+    const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : outputPixels + colorOffset;
+    // A plain copy, the panel's default, needs none of the colour pipeline.
+    uint32_t color = s.colorMode != 2 && s.colorMode != 4 && !s.intensitySlope ? Pack(base) : InfectionColor(d, base);
     Unpack(color, b.lastColor);
-    if (!s.varyOnBranchOnly) color = VariedColor(color);
-    const uint32_t source = Pack(sourcePixel);
-    bool made = InfectWith(color, code, 0, d, b.outputPixels);
-    if (made) InfectWith(source, code, 255, d, b.sourcePixels);
+    const bool varyOnBranchOnly = s.varyOnBranchOnly;
+    if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
+    bool made = InfectWith(color, code, 0, d, outputPixels);
+    if (made) InfectWith(source, code, 255, d, sourcePixels);
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
@@ -185,26 +175,43 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) {
         case 3: count = n * (255 - v) / 255 + 1; break;
         default: count = n; break;
     }
-    uint32_t last = color;
-    if (s.varyOnBranchOnly) last = Pack(b.lastColor);
+    uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
     for (int32_t i = 0; i < count; ++i) {
-        d = ChooseDirection(code, b.sourcePixels, x, y);
+        d = ChooseDirection(code, sourcePixels, x, y);
         if (d < 0) continue;
         uint32_t branchColor = color;
-        if (s.varyOnBranchOnly) {
+        if (varyOnBranchOnly) {
             // The variations add up over the branches of the cell.
-            last = VariedColor(last);
+            if (s.varyProbability > 0) last = VariedColor(last);
             Unpack(last, b.lastColor);
             branchColor = last;
         }
         // A "Prefered direction" branch carries on in the direction it took.
         const uint8_t branchCode = code <= 8 ? static_cast<uint8_t>(d + 1) : code;
-        if (InfectWith(branchColor, branchCode, 0, d, b.outputPixels)) made = true;
+        if (InfectWith(branchColor, branchCode, 0, d, outputPixels)) made = true;
         // Once the cell has infected anything, a branch into an occupied (open) direction still
         // hands on the source colour and the code.
-        if (made) InfectWith(source, branchCode, 255, d, b.sourcePixels);
+        if (made) InfectWith(source, branchCode, 255, d, sourcePixels);
     }
     return made;
+}
+
+bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
+    if (!inside) {
+        ComputeNeighbourOffsets(x, y, false);
+        return Grow(x, y);
+    }
+    // Inside the border the neighbours lie at fixed steps from the cell.
+    const AutomataBuffers &b = *buffers;
+    const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
+    cellGrayOffset_ = gray;
+    cellColorOffset_ = color;
+    int32_t *offsets = neighbourOffsets.get();
+    for (int32_t d = 0; d < kDirectionCount; ++d) {
+        offsets[d] = gray + innerSteps_[d];
+        offsets[d + 8] = color + innerSteps_[d + 8];
+    }
+    return Grow(x, y);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,
