@@ -57,12 +57,12 @@ inline void DivideWindowsImpl(const uint32_t *__restrict hi, const uint32_t *__r
 }
 
 [[gnu::target_clones("avx2", "default")]] void DivideWindowsSingle(const uint32_t *hi, const uint32_t *lo, uint8_t *out,
-                                                                    int32_t count, int64_t area) {
+                                                                   int32_t count, int64_t area) {
     DivideWindowsImpl<float>(hi, lo, out, count, area);
 }
 
 [[gnu::target_clones("avx2", "default")]] void DivideWindowsDouble(const uint32_t *hi, const uint32_t *lo, uint8_t *out,
-                                                                    int32_t count, int64_t area) {
+                                                                   int32_t count, int64_t area) {
     DivideWindowsImpl<double>(hi, lo, out, count, area);
 }
 
@@ -76,8 +76,8 @@ void DivideWindows(const uint32_t *hi, const uint32_t *lo, uint8_t *out, int32_t
 
 // column[i] += entering[i] - leaving[i]: the vertical window moves down one row.
 [[gnu::target_clones("avx2", "default")]] void MoveColumns(uint32_t *__restrict column,
-                                                            const uint8_t *__restrict entering,
-                                                            const uint8_t *__restrict leaving, int32_t count) {
+                                                           const uint8_t *__restrict entering,
+                                                           const uint8_t *__restrict leaving, int32_t count) {
     for (int32_t i = 0; i < count; ++i) column[i] += static_cast<uint32_t>(entering[i]) - leaving[i];
 }
 
@@ -86,7 +86,7 @@ using U32x8 = uint32_t __attribute__((vector_size(32)));
 // prefix[0] = 0, prefix[i + 1] = prefix[i] + in[i] (modulo 2^32), eight at a time by a log-step
 // scan inside the vector plus the carry of the vectors before.
 [[gnu::target_clones("avx2", "default")]] void PrefixSums(const uint32_t *__restrict in, uint32_t *__restrict prefix,
-                                                           int32_t count) {
+                                                          int32_t count) {
     const U32x8 zero = {};
     U32x8 carry = {};
     prefix[0] = 0;
@@ -126,7 +126,8 @@ void SlideRow(const uint32_t *__restrict column, uint32_t *__restrict sums, cons
         // The box at x = 0: columns -ax .. bw - 1 - ax; those outside repeat an edge column.
         const int64_t first = -ax, last = int64_t{bw} - 1 - ax;
         const int64_t inFirst = std::max<int64_t>(first, 0), inLast = std::min<int64_t>(last, w - 1);
-        uint32_t sum = static_cast<uint32_t>(inFirst - first) * at(0, c) + static_cast<uint32_t>(last - inLast) * at(w - 1, c);
+        uint32_t sum =
+            static_cast<uint32_t>(inFirst - first) * at(0, c) + static_cast<uint32_t>(last - inLast) * at(w - 1, c);
         for (int64_t x = inFirst; x <= inLast; ++x) sum += at(x, c);
         s[c] = sums[c] = sum;
     }

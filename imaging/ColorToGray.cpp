@@ -71,12 +71,14 @@ alignas(16) constexpr int16_t kRedHalf[8] = {kRed, kHalf, kRed, kHalf, kRed, kHa
                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(bgr + 32))};
         __m128i channel[3];
         for (int c = 0; c < 3; ++c)
-            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a[0], table(kSplit[c][0])),
-                                                   _mm_shuffle_epi8(a[1], table(kSplit[c][1]))),
-                                      _mm_shuffle_epi8(a[2], table(kSplit[c][2])));
+            channel[c] = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(a[0], table(kSplit[c][0])), _mm_shuffle_epi8(a[1], table(kSplit[c][1]))),
+                _mm_shuffle_epi8(a[2], table(kSplit[c][2])));
         __m128i packed[2];
         for (int half = 0; half < 2; ++half) {
-            const auto widen = [&](__m128i v) { return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+            const auto widen = [&](__m128i v) {
+                return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero);
+            };
             const __m128i b = widen(channel[0]), g = widen(channel[1]), r = widen(channel[2]);
             packed[half] = _mm_packs_epi32(weigh(_mm_unpacklo_epi16(b, g), _mm_unpacklo_epi16(r, one)),
                                            weigh(_mm_unpackhi_epi16(b, g), _mm_unpackhi_epi16(r, one)));
@@ -126,7 +128,8 @@ namespace {
             __m256i wide[3];
             for (int c = 0; c < 3; ++c)
                 wide[c] = half == 0 ? _mm256_unpacklo_epi8(channel[c], zero) : _mm256_unpackhi_epi8(channel[c], zero);
-            packed[half] = _mm256_packs_epi32(Weigh(wide[0], wide[1], wide[2], false), Weigh(wide[0], wide[1], wide[2], true));
+            packed[half] =
+                _mm256_packs_epi32(Weigh(wide[0], wide[1], wide[2], false), Weigh(wide[0], wide[1], wide[2], true));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(gray + x), _mm256_packus_epi16(packed[0], packed[1]));
     }

@@ -10,9 +10,9 @@ namespace {
 
 // The classic recursive 8x8 Bayer index matrix, indexed [row & 7][column & 7] in storage order.
 constexpr uint8_t kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 // A pixel p is white where p / 255 > (b + 1/2) / 64 for its matrix entry b, i.e. where
@@ -20,8 +20,9 @@ constexpr uint8_t kBayer[8][8] = {
 // pixels white: the mean level is kept to within half a step of 255/64.
 constexpr uint8_t BayerLimit(int b) { return static_cast<uint8_t>((2 * b + 1) * 255 / 128); }
 
-[[gnu::target_clones("avx2", "default")]] void CompareRow(const uint8_t *__restrict from, const uint8_t *__restrict limit,
-                                                           uint8_t *__restrict to, int32_t width) {
+[[gnu::target_clones("avx2", "default")]] void CompareRow(const uint8_t *__restrict from,
+                                                          const uint8_t *__restrict limit, uint8_t *__restrict to,
+                                                          int32_t width) {
     for (int32_t x = 0; x < width; ++x) to[x] = from[x] > limit[x] ? 255 : 0;
 }
 
@@ -103,8 +104,12 @@ bool DitherTwoLevel(const WorkImage *src, WorkImage *dst, DitherKind kind) {
     const auto d = detail::Inspect(dst, 1, detail::Depth::U8);
     if (!s || !d || !detail::SameSize(*s, *d) || !detail::Disjoint(*s, *d)) return false;
     switch (kind) {
-        case DitherKind::Bayer: Bayer(*s, *d); return true;
-        case DitherKind::JarvisJudiceNinke: JarvisJudiceNinke(*s, *d); return true;
+        case DitherKind::Bayer:
+            Bayer(*s, *d);
+            return true;
+        case DitherKind::JarvisJudiceNinke:
+            JarvisJudiceNinke(*s, *d);
+            return true;
     }
     return false;
 }

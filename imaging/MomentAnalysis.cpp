@@ -54,7 +54,8 @@ void DrawStroke(const MomentResult &result, int64_t left, int64_t top) {
     imaging::DrawPoint outline[5];
     for (int i = 0; i < 4; ++i) {
         const auto [u, v] = rotate(corners[i].first, corners[i].second);
-        outline[i] = {Saturate(RoundToInt(static_cast<float>(u)) + shiftX), Saturate(RoundToInt(static_cast<float>(v)) + shiftY)};
+        outline[i] = {Saturate(RoundToInt(static_cast<float>(u)) + shiftX),
+                      Saturate(RoundToInt(static_cast<float>(v)) + shiftY)};
     }
     outline[4] = outline[0];
     imaging::SetDrawColor(255);
@@ -83,8 +84,8 @@ bool MeasureMoments(const WorkImage *grey, MomentResult &result) {
         return false;
     }
 
-    const double(&m)[3][3] = result.spatial;
-    const double(&u)[3][3] = result.central;
+    const auto &m = result.spatial;
+    const auto &u = result.central;
     result.centroidX = m[1][0] / m00;
     result.centroidY = m[0][1] / m00;
     const double a = m[2][0] / m00 - result.centroidX * result.centroidX;
@@ -136,7 +137,8 @@ bool PlaceMomentStroke(WorkImage *image, const uint8_t *referenceColor, int32_t 
     imaging::OwnedImage window = CreateImageHeader(cutWidth, cutHeight, kColorImage);
     if (!window || !imaging::AllocateImage(window.get(), true, 0)) return false;
     {
-        imaging::OwnedRoi roi = imaging::CreateRoi(0, static_cast<int32_t>(left), static_cast<int32_t>(top), cutWidth, cutHeight);
+        imaging::OwnedRoi roi =
+            imaging::CreateRoi(0, static_cast<int32_t>(left), static_cast<int32_t>(top), cutWidth, cutHeight);
         ImageRoi *before = image->roi;
         image->roi = roi.get();
         imaging::CopyImage(image, window.get());
@@ -161,7 +163,8 @@ bool PlaceMomentStroke(WorkImage *image, const uint8_t *referenceColor, int32_t 
     if (ok && result.strokeWidth > 0 && result.strokeLength > 0) {
         if (fixedStrokeWidth > 0) {
             result.strokeWidth = fixedStrokeWidth;
-            result.strokeLength = std::sqrt(static_cast<double>(windowWidth) * windowWidth + static_cast<double>(windowHeight) * windowHeight);
+            result.strokeLength = std::sqrt(static_cast<double>(windowWidth) * windowWidth +
+                                            static_cast<double>(windowHeight) * windowHeight);
         }
         DrawStroke(result, left, top);
     }

@@ -24,8 +24,8 @@ void RowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
         c2 += c1;
         c3 += c2;
     }
-    const int64_t s1 = c1 - c0;                          // C(x + 1, 1) = x + 1
-    const int64_t s2 = 2 * c2 - 3 * c1 + c0;             // 2 C(x + 2, 2) = x^2 + 3x + 2
+    const int64_t s1 = c1 - c0;                             // C(x + 1, 1) = x + 1
+    const int64_t s2 = 2 * c2 - 3 * c1 + c0;                // 2 C(x + 2, 2) = x^2 + 3x + 2
     const int64_t s3 = 6 * c3 - 6 * s2 - 11 * s1 - 6 * c0;  // 6 C(x + 3, 3) = x^3 + 6x^2 + 11x + 6
     out[0] = static_cast<double>(c0);
     out[1] = static_cast<double>(s1);
@@ -55,7 +55,7 @@ bool ComputeMoments(const WorkImage *grey, MomentState &state) {
     const auto v = detail::Inspect(grey, 1, detail::Depth::U8);
     if (!v) return false;
 
-    double (&m)[4][4] = state.spatial;
+    auto &m = state.spatial;
     for (int32_t y = 0; y < v->height; ++y) {
         double r[4];
         if (v->width <= kMaxExactWidth) {
@@ -76,7 +76,7 @@ bool ComputeMoments(const WorkImage *grey, MomentState &state) {
         m[0][3] += y3 * r[0];
     }
 
-    double (&u)[4][4] = state.central;
+    auto &u = state.central;
     u[0][0] = m[0][0];
     if (m[0][0] == 0.0) return true;  // nothing to centre on: every central moment is 0
     const double cx = m[1][0] / m[0][0], cy = m[0][1] / m[0][0];

@@ -8,7 +8,7 @@ namespace imaging {
 namespace {
 
 [[gnu::target_clones("avx2", "default")]] void ThresholdRow(const uint8_t *from, uint8_t *to, std::size_t bytes,
-                                                             uint8_t below) {
+                                                            uint8_t below) {
     for (std::size_t x = 0; x < bytes; ++x) to[x] = from[x] > below ? 255 : 0;
 }
 

@@ -14,7 +14,8 @@ namespace {
 class Canvas {
 public:
     static constexpr uint8_t kGuard = 0x5C;
-    Canvas(int32_t w, int32_t h) : w_(w), h_(h), stride_(w + 3), buffer_(static_cast<std::size_t>(stride_) * (h + 2), kGuard) {
+    Canvas(int32_t w, int32_t h)
+        : w_(w), h_(h), stride_(w + 3), buffer_(static_cast<std::size_t>(stride_) * (h + 2), kGuard) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) at(x, y) = 0;
         surface_ = imaging::CreateDrawSurface(w, h, 8, stride_, buffer_.data() + stride_);

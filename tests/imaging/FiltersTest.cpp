@@ -34,7 +34,9 @@ uint8_t ReferenceBlur(const std::vector<uint8_t> &pixels, int32_t w, int32_t h, 
     for (int32_t j = 0; j < b.height; ++j)
         for (int32_t i = 0; i < b.width; ++i)
             sum += pixels[(static_cast<std::size_t>(Clamp(y - b.anchorY + j, 0, h - 1)) * w +
-                           Clamp(x - b.anchorX + i, 0, w - 1)) * channels + c];
+                           Clamp(x - b.anchorX + i, 0, w - 1)) *
+                              channels +
+                          c];
     const int64_t area = int64_t{b.width} * b.height;
     return static_cast<uint8_t>((2 * sum + area) / (2 * area));  // nearest, halves up
 }
@@ -68,7 +70,7 @@ TEST(HighPass3x3, UniformPictureGivesZeroAndASpikeSaturates) {
 TEST(BoxBlur, MatchesReferenceForBoxesAnchorsChannelsAndInPlace) {
     // Centred and off-centre anchors, boxes wider or taller than the smaller images, and an area
     // above 4096 (double-precision division).
-    const Box boxes[] = {{1, 1, 0, 0}, {3, 3, 1, 1}, {2, 2, 0, 0}, {4, 3, 3, 0}, {5, 5, 2, 2},
+    const Box boxes[] = {{1, 1, 0, 0}, {3, 3, 1, 1},     {2, 2, 0, 0}, {4, 3, 3, 0},    {5, 5, 2, 2},
                          {8, 2, 3, 1}, {24, 24, 11, 11}, {1, 9, 0, 8}, {70, 65, 34, 40}};
     for (const auto size : kSizes) {
         for (const int32_t channels : {1, 3}) {
@@ -82,7 +84,8 @@ TEST(BoxBlur, MatchesReferenceForBoxesAnchorsChannelsAndInPlace) {
                                              std::to_string(b.width) + "x" + std::to_string(b.height) + " anchor " +
                                              std::to_string(b.anchorX) + "," + std::to_string(b.anchorY) +
                                              (inPlace ? " in place" : "");
-                    ASSERT_TRUE(imaging::BoxBlur(src.get(), dst.get(), b.width, b.height, b.anchorX, b.anchorY)) << name;
+                    ASSERT_TRUE(imaging::BoxBlur(src.get(), dst.get(), b.width, b.height, b.anchorX, b.anchorY))
+                        << name;
                     for (int32_t y = 0; y < size.height; ++y)
                         for (int32_t x = 0; x < size.width; ++x)
                             for (int32_t c = 0; c < channels; ++c)
@@ -119,13 +122,15 @@ TEST(BoxBlur, ConstantStaysAndAnImpulseSpreadsOverTheAnchoredBox) {
 namespace {
 
 constexpr int kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 // White where p / 255 > (b + 1/2) / 64.
-uint8_t ReferenceBayer(int32_t p, int32_t x, int32_t y) { return 128 * p > (2 * kBayer[y % 8][x % 8] + 1) * 255 ? 255 : 0; }
+uint8_t ReferenceBayer(int32_t p, int32_t x, int32_t y) {
+    return 128 * p > (2 * kBayer[y % 8][x % 8] + 1) * 255 ? 255 : 0;
+}
 
 // Error diffusion over a whole error image, with the same rounding of received error to a level.
 std::vector<uint8_t> ReferenceJarvis(const GuardedImage &src) {
@@ -156,7 +161,8 @@ TEST(DitherTwoLevel, BothKindsMatchReference) {
         ASSERT_TRUE(imaging::DitherTwoLevel(src.get(), dst.get(), imaging::DitherKind::Bayer)) << Describe(size);
         for (int32_t y = 0; y < size.height; ++y)
             for (int32_t x = 0; x < size.width; ++x)
-                ASSERT_EQ(dst.at(x, y), ReferenceBayer(src.at(x, y), x, y)) << Describe(size) << " at " << x << "," << y;
+                ASSERT_EQ(dst.at(x, y), ReferenceBayer(src.at(x, y), x, y))
+                    << Describe(size) << " at " << x << "," << y;
 
         ASSERT_TRUE(imaging::DitherTwoLevel(src.get(), dst.get(), imaging::DitherKind::JarvisJudiceNinke));
         EXPECT_EQ(dst.bytes(), ReferenceJarvis(src)) << Describe(size);

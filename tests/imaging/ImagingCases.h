@@ -19,7 +19,7 @@ struct Size {
 
 // Odd widths, single rows and columns, 1x1 and 3x3 for the borders, and one wide enough for
 // every vector loop to run its main body and its tail, and one row longer than 256.
-inline const std::vector<Size> kSizes = {{1, 1}, {3, 3}, {1, 6}, {6, 1}, {2, 5}, {5, 4},
+inline const std::vector<Size> kSizes = {{1, 1}, {3, 3},   {1, 6},   {6, 1},  {2, 5},  {5, 4},
                                          {7, 3}, {13, 11}, {33, 17}, {71, 9}, {300, 3}};
 
 inline std::string Describe(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }

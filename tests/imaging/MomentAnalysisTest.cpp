@@ -28,7 +28,8 @@ imaging::OwnedImage Weights(int32_t w, int32_t h, const std::function<bool(int32
 }
 
 // A colour picture of `background` with the pixels where `on` holds in red.
-imaging::OwnedImage Picture(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)> &on, uint8_t background = 0) {
+imaging::OwnedImage Picture(int32_t w, int32_t h, const std::function<bool(int32_t, int32_t)> &on,
+                            uint8_t background = 0) {
     auto image = MakeImage(w, h, kColorImage, background);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
@@ -76,7 +77,8 @@ std::array<int32_t, 4> Bounds(const WorkImage *mask, uint8_t value) {
     std::array<int32_t, 4> b = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int32_t y = 0; y < mask->height; ++y)
         for (int32_t x = 0; x < mask->width; ++x)
-            if (At(mask, x, y) == value) b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+            if (At(mask, x, y) == value)
+                b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
     return b;
 }
 
@@ -93,8 +95,10 @@ TEST(MeasureMoments, ShapesOfTypicalWeightPictures) {
     // width = sqrt(6 (2 + 1/4 - 7/4)) = sqrt(3) and length = sqrt(6 (2 + 1/4 + 7/4)) = sqrt(24).
     const std::vector<Case> cases = {
         {"single pixel", [](int x, int y) { return x == 3 && y == 2; }, true, kHalfPi, 0, 0},
-        {"horizontal bar", [](int x, int y) { return x >= 1 && x <= 5 && (y == 2 || y == 3); }, true, 0, std::sqrt(3.0), std::sqrt(24.0)},
-        {"vertical bar", [](int x, int y) { return y >= 1 && y <= 5 && (x == 2 || x == 3); }, true, kHalfPi, std::sqrt(3.0), std::sqrt(24.0)},
+        {"horizontal bar", [](int x, int y) { return x >= 1 && x <= 5 && (y == 2 || y == 3); }, true, 0, std::sqrt(3.0),
+         std::sqrt(24.0)},
+        {"vertical bar", [](int x, int y) { return y >= 1 && y <= 5 && (x == 2 || x == 3); }, true, kHalfPi,
+         std::sqrt(3.0), std::sqrt(24.0)},
         {"round blob", [](int x, int y) { return (x - 3) * (x - 3) + (y - 3) * (y - 3) <= 5; }, true, kHalfPi, -1, -1},
         {"empty window", [](int, int) { return false; }, false, 0, -1, -1},
     };

@@ -35,22 +35,37 @@ TEST(Moments, HandComputedPixelBarBlobAndSkew) {
     const uint8_t nine = 9;
     imaging::PutPixel(pixel.get(), 3, 1, &nine);
     ExpectMoments(pixel.get(),
-                  {{0, 0, 9, 9}, {1, 0, 27, 0}, {0, 1, 9, 0}, {2, 0, 81, 0}, {1, 1, 27, 0}, {3, 0, 243, 0},
-                   {2, 1, 81, 0}, {1, 2, 27, 0}, {0, 3, 9, 0}},
+                  {{0, 0, 9, 9},
+                   {1, 0, 27, 0},
+                   {0, 1, 9, 0},
+                   {2, 0, 81, 0},
+                   {1, 1, 27, 0},
+                   {3, 0, 243, 0},
+                   {2, 1, 81, 0},
+                   {1, 2, 27, 0},
+                   {0, 3, 9, 0}},
                   "pixel");
 
     // A bar of 10 on row 2, columns 1 to 5: centroid (3, 2), spread along x only.
     const auto bar = testing_support::MakeGray(
         {{0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 10, 10, 10, 10, 10, 0}, {0, 0, 0, 0, 0, 0, 0}});
     ExpectMoments(bar.get(),
-                  {{0, 0, 50, 50}, {1, 0, 150, 0}, {0, 1, 100, 0}, {2, 0, 550, 100}, {1, 1, 300, 0}, {0, 2, 200, 0},
-                   {3, 0, 2250, 0}, {2, 1, 1100, 0}, {1, 2, 600, 0}, {0, 3, 400, 0}},
+                  {{0, 0, 50, 50},
+                   {1, 0, 150, 0},
+                   {0, 1, 100, 0},
+                   {2, 0, 550, 100},
+                   {1, 1, 300, 0},
+                   {0, 2, 200, 0},
+                   {3, 0, 2250, 0},
+                   {2, 1, 1100, 0},
+                   {1, 2, 600, 0},
+                   {0, 3, 400, 0}},
                   "bar");
 
     // A plus sign centred on (2, 2): the same spread along both axes, no correlation.
     const auto blob = testing_support::MakeGray({{0, 0, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 1, 1, 1, 0}, {0, 0, 1, 0, 0}});
-    ExpectMoments(blob.get(), {{0, 0, 5, 5}, {2, 0, 22, 2}, {0, 2, 22, 2}, {1, 1, 20, 0}, {3, 0, 8 + 1 + 8 + 27 + 8, 0}},
-                  "blob");
+    ExpectMoments(blob.get(),
+                  {{0, 0, 5, 5}, {2, 0, 22, 2}, {0, 2, 22, 2}, {1, 1, 20, 0}, {3, 0, 8 + 1 + 8 + 27 + 8, 0}}, "blob");
 
     // 1, 1 and 2 at x = 0, 1, 3 of one row: centroid 1.75 and a third moment of
     // -1.75^3 - 0.75^3 + 2 x 1.25^3 = -1.875.
@@ -73,7 +88,8 @@ TEST(Moments, MatchDirectSummationOverTheSizes) {
             for (int32_t q = 0; p + q <= 3; ++q) {
                 double u = 0;
                 for (int32_t y = 0; y < size.height; ++y)
-                    for (int32_t x = 0; x < size.width; ++x) u += std::pow(x - cx, p) * std::pow(y - cy, q) * image.at(x, y);
+                    for (int32_t x = 0; x < size.width; ++x)
+                        u += std::pow(x - cx, p) * std::pow(y - cy, q) * image.at(x, y);
                 EXPECT_DOUBLE_EQ(imaging::SpatialMoment(state, p, q), m[p][q]) << Describe(size) << " M" << p << q;
                 EXPECT_NEAR(imaging::CentralMoment(state, p, q), u, 1e-9 * std::max(1.0, std::abs(m[p][q])))
                     << Describe(size) << " U" << p << q;

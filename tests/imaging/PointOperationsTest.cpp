@@ -71,7 +71,8 @@ TEST(PointOperations, XorAndThresholdMatchReferenceInPlaceAndApart) {
             ASSERT_TRUE(imaging::XorConstant(inPlace.get(), inPlace.get(), 255)) << name;
             ASSERT_TRUE(imaging::Threshold(inPlace.get(), inPlace.get(), 128)) << name;
             const std::vector<uint8_t> after = inPlace.bytes();
-            for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], (255 - before[i]) < 128 ? 0 : 255) << name;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                ASSERT_EQ(after[i], (255 - before[i]) < 128 ? 0 : 255) << name;
             EXPECT_TRUE(out.guardsIntact() && inPlace.guardsIntact()) << name;
         }
     }
