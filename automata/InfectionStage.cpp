@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <cstring>
 
 namespace {
 
@@ -79,6 +79,7 @@ bool CellAutomata::Infect(const ProgressCallback &progress) {
 
 bool CellAutomata::Step() {
     AutomataBuffers &b = *buffers;
+    if (!b.valid) return true;
     // The running flag of the whole sweep: once any cell has grown, every active cell visited
     // after it retires, whether it grew or not.
     bool changed = false;
@@ -129,6 +130,7 @@ bool CellAutomata::Step() {
         }
     } catch (...) {
         // A failing sweep ends at once and counts by what happened before; the next one goes on.
+        // (Rows finished before the failure have already been copied.)
     }
     return !changed;
 }
@@ -241,9 +243,10 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
     uint32_t out = 0;
     switch (s.colorMode) {
         case 2: {
-            const double own = s.blendPercent * 0.01, other = (100.0 - s.blendPercent) * 0.01;
+            const double blend = s.blendPercent;
             for (int32_t c = 0; c < 3; ++c) {
-                const auto v = static_cast<uint8_t>(RoundToInt(static_cast<float>(base[c] * own + neighbour[c] * other)));
+                const double mixed = base[c] * blend * 0.01 + neighbour[c] * (100.0 - blend) * 0.01;
+                const auto v = static_cast<uint8_t>(RoundToInt(static_cast<float>(mixed)));
                 out |= static_cast<uint32_t>(v) << (8 * c);
             }
             break;
