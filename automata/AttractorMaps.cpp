@@ -67,8 +67,10 @@ void CellAutomata::BuildAttractorMaps(const float *pointsX, const float *pointsY
     // point only when it is strictly nearer, so the first of equally near points wins.
     std::vector<float> best(static_cast<size_t>(width));
     for (int32_t y = 0; y < b.height; ++y) {
-        float *mapX = reinterpret_cast<float *>(b.attractorXImage->imageData + static_cast<intptr_t>(y) * b.attractorXImage->widthStep);
-        float *mapY = reinterpret_cast<float *>(b.attractorYImage->imageData + static_cast<intptr_t>(y) * b.attractorYImage->widthStep);
+        float *mapX = reinterpret_cast<float *>(b.attractorXImage->imageData +
+                                                static_cast<intptr_t>(y) * b.attractorXImage->widthStep);
+        float *mapY = reinterpret_cast<float *>(b.attractorYImage->imageData +
+                                                static_cast<intptr_t>(y) * b.attractorYImage->widthStep);
         const int32_t tileRow = y / a;
         const int32_t firstRow = std::max(tileRow - 1, 0), lastRow = std::min(tileRow + 1, rows - 1);
         const float fy = static_cast<float>(y);

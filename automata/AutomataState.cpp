@@ -63,8 +63,10 @@ bool CellAutomata::Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkI
     if (valid) {
         grayStride = width + RowPadding(width, 8);
         colorStride = 3 * width + RowPadding(width, 24);
-        valid = FitsRun(outputImage, width, height, 3, colorStride) && FitsRun(sourceImage, width, height, 3, colorStride) &&
-                FitsRun(cellImage, width, height, 1, grayStride) && FitsRun(nextCellImage, width, height, 1, grayStride) &&
+        valid = FitsRun(outputImage, width, height, 3, colorStride) &&
+                FitsRun(sourceImage, width, height, 3, colorStride) &&
+                FitsRun(cellImage, width, height, 1, grayStride) &&
+                FitsRun(nextCellImage, width, height, 1, grayStride) &&
                 (contourImage == nullptr || FitsRun(contourImage, width, height, 1, grayStride)) &&
                 (tileImage == nullptr || FitsRun(tileImage, width, height, 1, grayStride));
     }

@@ -84,7 +84,9 @@ public:
     void ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap);
 
     // A uniform integer in 0..n-1; 0 when n is 0 or less.
-    int32_t RandomBelow(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(random_.Below(static_cast<uint32_t>(n))); }
+    int32_t RandomBelow(int32_t n) {
+        return n <= 0 ? 0 : static_cast<int32_t>(random_.Below(static_cast<uint32_t>(n)));
+    }
 
     // Restarts the generator from `seed`, for reproducible runs. The constructor seeds it from the clock.
     void SeedRandom(uint64_t seed) { random_.Seed(seed); }

@@ -230,7 +230,9 @@ bool CellAutomata::InfectWith(uint32_t color, uint8_t value, uint8_t limit, int3
     return true;
 }
 
-void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out) { Unpack(InfectionColor(d, base), out); }
+void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out) {
+    Unpack(InfectionColor(d, base), out);
+}
 
 uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
     const AutomataBuffers &b = *buffers;

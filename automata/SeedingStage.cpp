@@ -154,7 +154,9 @@ void CellAutomata::PlantDoubleSeeds(int32_t count) {
 void CellAutomata::PlantRangeSeeds(int32_t count) {
     const AutomataBuffers &b = *buffers;
     const int32_t low = settings->seedRangeLow, high = settings->seedRangeHigh;
-    const auto grey = [&b](int32_t x, int32_t y) { return b.nextCellPixels[static_cast<intptr_t>(y) * b.grayStride + x]; };
+    const auto grey = [&b](int32_t x, int32_t y) {
+        return b.nextCellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
+    };
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = RandomBelow(b.width);
         const int32_t y = RandomBelow(b.height);

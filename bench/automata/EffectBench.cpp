@@ -60,6 +60,7 @@ void BM_CompleteEffect(benchmark::State &state) {
     bench::ReportMegapixels(state, static_cast<double>(w) * h);
 }
 // Rule items: 2 "Random direction" (the default), 12 "Moment based stroke placement", 10 "Attract".
-BENCHMARK(BM_CompleteEffect)->ArgName("item")->Arg(2)->Arg(12)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CompleteEffect)->ArgName("item")->Arg(2)->Arg(12)->Arg(10)->Iterations(2)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -117,6 +117,7 @@ void BM_InfectionStage(benchmark::State &state) {
     state.counters["ns_per_attempt"] = 1e9 * (cpu - sweeps * idle / n) / attempts;
     bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
 }
-BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(12)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(12)->Arg(1)->Iterations(3)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,7 +35,8 @@ struct PhotoRun {
         imaging::HighPass3x3(grey.get(), contour.get());
         tile = MakeImage(width, height, kGrayImage);
         for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) tile->imageData[y * tile->widthStep + x] = static_cast<uint8_t>(16 * (x % 16) + y % 16);
+            for (int32_t x = 0; x < width; ++x)
+                tile->imageData[y * tile->widthStep + x] = static_cast<uint8_t>(16 * (x % 16) + y % 16);
     }
 
     void Reset() {

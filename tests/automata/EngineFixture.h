@@ -83,7 +83,9 @@ struct EngineRun {
     uint8_t *GrayAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + x; }
     uint8_t *ColorAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + 3 * x; }
 
-    void SetState(int32_t x, int32_t y, uint8_t state) { *GrayAt(cells.get(), x, y) = *GrayAt(nextCells.get(), x, y) = state; }
+    void SetState(int32_t x, int32_t y, uint8_t state) {
+        *GrayAt(cells.get(), x, y) = *GrayAt(nextCells.get(), x, y) = state;
+    }
     uint8_t State(int32_t x, int32_t y) { return *GrayAt(nextCells.get(), x, y); }
     void FillStates(uint8_t state) {
         for (int32_t y = 0; y < height; ++y)

@@ -42,7 +42,8 @@ TEST(PostProcessing, PaintsUninfectedAndIsolatedPixels) {
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 5; ++x) {
                 const bool painted = c.replace && (states[y][x] == 0 || (c.eliminate && lone.count({x, y}) > 0));
-                EXPECT_EQ(run.Output(x, y), (painted ? Color{200, 150, 100} : Color{1, 2, 3})) << "(" << x << ", " << y << ")";
+                EXPECT_EQ(run.Output(x, y), (painted ? Color{200, 150, 100} : Color{1, 2, 3}))
+                    << "(" << x << ", " << y << ")";
             }
     }
 }

@@ -85,7 +85,8 @@ TEST(GrowthRules, NoRuleFindsADirectionAmongOccupiedNeighbours) {
     SetNeighbourGreys(run, 1, 1, {10, 20, 30, 40, 50, 60, 70, 80});
     for (uint8_t state : {uint8_t{192}, uint8_t{17}}) {
         OccupyNeighbours(run, 1, 1, kAll, state);
-        for (int32_t code = 1; code <= 27; ++code) EXPECT_EQ(Outcomes(run, code, 1, 1), Directions{-1}) << "code " << code;
+        for (int32_t code = 1; code <= 27; ++code)
+            EXPECT_EQ(Outcomes(run, code, 1, 1), Directions{-1}) << "code " << code;
     }
 }
 
@@ -99,7 +100,9 @@ TEST(GrowthRules, ClosedSemaphoresStopEveryRuleButTheOwnDirection) {
     for (auto &item : run.settings().semaphores)
         for (bool &open : item) open = false;
     for (int32_t code = 1; code <= 27; ++code) {
-        const Directions expected = code <= 8 ? Directions{code - 1} : code <= 16 ? Directions{code - 9} : Directions{-1};
+        const Directions expected = code <= 8    ? Directions{code - 1}
+                                    : code <= 16 ? Directions{code - 9}
+                                                 : Directions{-1};
         EXPECT_EQ(Outcomes(run, code, 1, 1), expected) << "code " << code;
     }
 }
@@ -263,7 +266,9 @@ TEST(GrowthRules, GuideRulesFollowTheNearestGuideValue) {
         run.settings().intensityRangeLow = c.rangeLow;
         run.settings().intensityRangeHigh = c.rangeHigh;
         AutomataBuffers &b = run.buffers();
-        WorkImage *guide = c.code == 23 ? guides.tile.get() : c.code == 27 ? b.intensityImage.get() : b.momentMaskImage.get();
+        WorkImage *guide = c.code == 23   ? guides.tile.get()
+                           : c.code == 27 ? b.intensityImage.get()
+                                          : b.momentMaskImage.get();
         *run.GrayAt(guide, 2, 2) = c.cellValue;
         for (int32_t d = 0; d < 8; ++d) *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = around[d];
         OccupyNeighbours(run, 2, 2, c.occupied);

@@ -265,7 +265,8 @@ TEST(SeedingStage, GuidePicturesFollowTheSackWhateverTheStyle) {
     auto grey = MakeImage(12, 9, kGrayImage);
     ASSERT_TRUE(imaging::ColorToGray(run.output.get(), grey.get()));
     for (int32_t y = 0; y < 9; ++y)
-        for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(*run.GrayAt(b.intensityImage.get(), x, y), *run.GrayAt(grey.get(), x, y));
+        for (int32_t x = 0; x < 12; ++x)
+            EXPECT_EQ(*run.GrayAt(b.intensityImage.get(), x, y), *run.GrayAt(grey.get(), x, y));
 
     EngineRun plain(12, 9);
     ASSERT_TRUE(plain.engine.Seed(nullptr));
@@ -279,8 +280,9 @@ TEST(SeedingStage, StrokePassDrawsIntoTheMask) {
         std::string name;
         int32_t window, tolerance, blur;
     };
-    for (const Case &c : {Case{"default window", 14, 20, 0}, Case{"window larger than the picture", 200, 20, 0},
-                          Case{"tolerance 0", 14, 0, 0}, Case{"window below 1", 0, 20, 0}, Case{"blurred", 14, 20, 5}}) {
+    for (const Case &c :
+         {Case{"default window", 14, 20, 0}, Case{"window larger than the picture", 200, 20, 0},
+          Case{"tolerance 0", 14, 0, 0}, Case{"window below 1", 0, 20, 0}, Case{"blurred", 14, 20, 5}}) {
         SCOPED_TRACE(c.name);
         EngineRun run(40, 30, 3);
         for (int32_t y = 0; y < 30; ++y)
@@ -401,9 +403,12 @@ TEST(SeedingStage, UnfilledPointEntriesAreNeverChosen) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float xs[4] = {1, nan, nan, nan}, ys[4] = {1, nan, nan, nan};
     run.engine.BuildAttractorMaps(xs, ys, 2, 2);
+    const auto at = [](const WorkImage *map, int32_t x, int32_t y) {
+        return reinterpret_cast<const float *>(map->imageData + y * map->widthStep)[x];
+    };
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x) {
-            EXPECT_EQ(reinterpret_cast<const float *>(b.attractorXImage->imageData + y * b.attractorXImage->widthStep)[x], 1.0f);
-            EXPECT_EQ(reinterpret_cast<const float *>(b.attractorYImage->imageData + y * b.attractorYImage->widthStep)[x], 1.0f);
+            EXPECT_EQ(at(b.attractorXImage.get(), x, y), 1.0f);
+            EXPECT_EQ(at(b.attractorYImage.get(), x, y), 1.0f);
         }
 }

@@ -108,7 +108,8 @@ TEST(EngineState, PrepareRefusesPicturesTheStagesCannotWalk) {
     // A missing output, cell or next-cell picture likewise.
     EngineRun run(3, 3);
     EXPECT_FALSE(run.engine.Prepare(nullptr, run.source.get(), run.cells.get(), run.nextCells.get(), nullptr, nullptr));
-    EXPECT_FALSE(run.engine.Prepare(run.output.get(), run.source.get(), nullptr, run.nextCells.get(), nullptr, nullptr));
+    EXPECT_FALSE(
+        run.engine.Prepare(run.output.get(), run.source.get(), nullptr, run.nextCells.get(), nullptr, nullptr));
     EXPECT_FALSE(run.engine.Prepare(run.output.get(), run.source.get(), run.cells.get(), nullptr, nullptr, nullptr));
 }
 

@@ -43,7 +43,8 @@ Pictures MakePictures(const testing_support::RgbPicture &photo) {
     p.tile = testing_support::MakeImage(w, h, kGrayImage);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            p.tile->imageData[static_cast<size_t>(y) * p.tile->widthStep + x] = static_cast<uint8_t>(16 * (x % 16) + y % 16);
+            p.tile->imageData[static_cast<size_t>(y) * p.tile->widthStep + x] =
+                static_cast<uint8_t>(16 * (x % 16) + y % 16);
     return p;
 }
 
