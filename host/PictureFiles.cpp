@@ -44,7 +44,7 @@ public:
     DamageWatch &operator=(const DamageWatch &) = delete;
 };
 
-QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'f', 1); }
+QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'g', 3); }
 
 QStringList Candidates() {
     return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
