@@ -65,25 +65,50 @@ void DrawSurface::fillPolygon(int32_t count, const DrawPoint *vertices, int32_t 
     }
 }
 
+// Bresenham in closed form: along the longer axis (n steps) step k lies at k from the start, and
+// across it at floor((2 k m + n) / (2 n)) for the m steps of the shorter axis, i.e. the nearest
+// pixel to the line with halves rounded away from the start. Only the steps whose longer-axis
+// coordinate lies on the surface are visited, so a segment from far away costs no more than one
+// inside; the products need 128 bits for coordinates near the ends of the 32-bit range.
+void DrawSurface::drawSegment(DrawPoint from, DrawPoint to) {
+    const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
+    const bool alongX = std::llabs(dx) >= std::llabs(dy);
+    const int64_t n = std::llabs(alongX ? dx : dy), m = std::llabs(alongX ? dy : dx);
+    const int64_t major0 = alongX ? from.x : from.y, minor0 = alongX ? from.y : from.x;
+    const int64_t majorStep = (alongX ? dx : dy) < 0 ? -1 : 1, minorStep = (alongX ? dy : dx) < 0 ? -1 : 1;
+    const int64_t majorSize = alongX ? width_ : height_;
+
+    // The steps k in [0, n] with major0 + majorStep k inside 0 .. majorSize - 1.
+    const int64_t first = std::max<int64_t>(0, majorStep > 0 ? -major0 : major0 - (majorSize - 1));
+    const int64_t last = std::min<int64_t>(n, majorStep > 0 ? majorSize - 1 - major0 : major0);
+    if (first > last) return;
+
+    // Minor offset q and remainder r of (2 k m + n) / (2 n) at k = first, then stepped along.
+    const int64_t twoN = 2 * std::max<int64_t>(n, 1);
+#ifdef __SIZEOF_INT128__
+    const auto numerator = static_cast<unsigned __int128>(first) * static_cast<uint64_t>(2 * m) + static_cast<uint64_t>(n);
+    int64_t q = static_cast<int64_t>(numerator / static_cast<uint64_t>(twoN));
+    int64_t r = static_cast<int64_t>(numerator % static_cast<uint64_t>(twoN));
+#else
+    int64_t q = 0, r = n;
+    for (int64_t k = 0; k < first; ++k)
+        if ((r += 2 * m) >= twoN) r -= twoN, ++q;
+#endif
+    for (int64_t k = first; k <= last; ++k) {
+        const int64_t major = major0 + majorStep * k, minor = minor0 + minorStep * q;
+        if (alongX) {
+            plot(static_cast<int32_t>(major), static_cast<int32_t>(std::clamp<int64_t>(minor, -1, height_)));
+        } else {
+            plot(static_cast<int32_t>(std::clamp<int64_t>(minor, -1, width_)), static_cast<int32_t>(major));
+        }
+        if ((r += 2 * m) >= twoN) r -= twoN, ++q;
+    }
+}
+
 void DrawSurface::drawPolyline(int32_t count, const DrawPoint *points) {
     if (count < 1 || points == nullptr) return;
     if (count == 1) plot(points[0].x, points[0].y);
-    for (int32_t i = 0; i + 1 < count; ++i) {
-        int64_t x0 = points[i].x, y0 = points[i].y;
-        const int64_t x1 = points[i + 1].x, y1 = points[i + 1].y;
-        const int64_t ddx = std::llabs(x1 - x0), ddy = -std::llabs(y1 - y0);
-        const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        int64_t err = ddx + ddy;
-        for (;;) {
-            if (x0 >= 0 && y0 >= 0 && x0 < width_ && y0 < height_) plot(static_cast<int32_t>(x0), static_cast<int32_t>(y0));
-            if (x0 == x1 && y0 == y1) break;
-            // A segment far outside the surface is not walked beyond it.
-            if ((x0 < 0 && sx < 0) || (x0 >= width_ && sx > 0) || (y0 < 0 && sy < 0) || (y0 >= height_ && sy > 0)) break;
-            const int64_t e2 = 2 * err;
-            if (e2 >= ddy) { err += ddy; x0 += sx; }
-            if (e2 <= ddx) { err += ddx; y0 += sy; }
-        }
-    }
+    for (int32_t i = 0; i + 1 < count; ++i) drawSegment(points[i], points[i + 1]);
 }
 
 std::unique_ptr<DrawSurface> CreateDrawSurface(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t rowStride,

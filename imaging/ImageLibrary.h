@@ -192,11 +192,15 @@ public:
     // a pixel is inside when its centre is (scanline fill, edges included at the top and left).
     void fillPolygon(int32_t count, const DrawPoint *vertices, int32_t dx, int32_t dy);
 
-    // One-pixel-wide Bresenham segments through the points in order, both ends drawn.
+    // One-pixel-wide Bresenham segments through the points in order, both ends drawn: one pixel
+    // per step of a segment's longer axis, the one nearest the line (halves away from the
+    // segment's start). The work per segment is bounded by the surface size, however far
+    // outside the points lie.
     void drawPolyline(int32_t count, const DrawPoint *points);
 
 private:
     void plot(int32_t x, int32_t y);
+    void drawSegment(DrawPoint from, DrawPoint to);
     void span(int32_t y, int32_t x0, int32_t x1);
 
     int32_t width_, height_, stride_;

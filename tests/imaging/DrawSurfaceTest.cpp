@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,61 @@ TEST(DrawSurface, ClosedPolylineIsAOnePixelOutline) {
         for (int32_t y = 0; y < 9; ++y) inColumn += slant.at(x, y) == 255;
         EXPECT_EQ(inColumn, 1) << "column " << x << "\n" << slant.picture();
     }
+}
+
+TEST(DrawSurface, SegmentsAreOnePixelPerStepAndNearestTheLine) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> coordinate(-6, 25);
+    for (int trial = 0; trial < 300; ++trial) {
+        const imaging::DrawPoint ends[2] = {{coordinate(random), coordinate(random)},
+                                            {coordinate(random), coordinate(random)}};
+        Canvas canvas(20, 20);
+        canvas.surface().setColor(255);
+        canvas.surface().drawPolyline(2, ends);
+        const int32_t dx = ends[1].x - ends[0].x, dy = ends[1].y - ends[0].y;
+        const bool alongX = std::abs(dx) >= std::abs(dy);
+        const int32_t steps = std::max(std::abs(dx), std::abs(dy));
+        // Every step of the longer axis inside the surface has exactly one pixel, within half a
+        // pixel of the line across it; nothing else is drawn.
+        int expected = 0;
+        for (int32_t k = 0; k <= steps; ++k) {
+            const int32_t major = (alongX ? ends[0].x : ends[0].y) + (alongX ? (dx < 0 ? -k : k) : (dy < 0 ? -k : k));
+            if (major < 0 || major >= 20) continue;
+            const double exact =
+                (alongX ? ends[0].y : ends[0].x) + (steps == 0 ? 0.0 : double(alongX ? dy : dx) * k / steps);
+            int found = 0;
+            for (int32_t minor = 0; minor < 20; ++minor) {
+                if ((alongX ? canvas.at(major, minor) : canvas.at(minor, major)) != 255) continue;
+                ++found;
+                EXPECT_LE(std::abs(minor - exact), 0.5) << "trial " << trial << "\n" << canvas.picture();
+            }
+            // A line exactly half a pixel beyond the edge may round either way.
+            if (exact > -0.5 && exact < 19.5) {
+                EXPECT_EQ(found, 1) << "trial " << trial << " step " << k << "\n" << canvas.picture();
+            } else {
+                EXPECT_LE(found, (exact == -0.5 || exact == 19.5) ? 1 : 0) << "trial " << trial << " step " << k;
+            }
+            expected += found;
+        }
+        EXPECT_EQ(canvas.count(255), expected) << "trial " << trial;
+        if (ends[0].x >= 0 && ends[0].x < 20 && ends[0].y >= 0 && ends[0].y < 20) {
+            EXPECT_EQ(canvas.at(ends[0].x, ends[0].y), 255);
+        }
+        if (ends[1].x >= 0 && ends[1].x < 20 && ends[1].y >= 0 && ends[1].y < 20) {
+            EXPECT_EQ(canvas.at(ends[1].x, ends[1].y), 255);
+        }
+    }
+
+    // Ends far outside cost nothing extra and draw what the line holds inside.
+    Canvas canvas(20, 20);
+    canvas.surface().setColor(255);
+    const imaging::DrawPoint shallow[2] = {{-2000000000, 5}, {2000000000, 7}};  // y = 6 across the surface
+    canvas.surface().drawPolyline(2, shallow);
+    for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(canvas.at(x, 6), 255) << canvas.picture();
+    const imaging::DrawPoint diagonal[2] = {{-1000000000, -999999997}, {1000000000, 1000000003}};  // y = x + 3
+    canvas.surface().drawPolyline(2, diagonal);
+    for (int32_t x = 0; x < 17; ++x) EXPECT_EQ(canvas.at(x, x + 3), 255) << canvas.picture();
+    EXPECT_EQ(canvas.count(255), 20 + 17 - 1);  // they cross at (3, 6)
 }
 
 TEST(DrawSurface, DrawingIsClippedToTheSurface) {
