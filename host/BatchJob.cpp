@@ -14,6 +14,7 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace host {
@@ -232,21 +233,23 @@ int RunBatch(const HostOptions &options) {
 
         QElapsedTimer clock;
         clock.start();
-        const QImage picture = ReadPicture(job.input, options.maxMegapixels, &error);
+        QImage picture = ReadPicture(job.input, options.maxMegapixels, &error);
         const auto decode = std::chrono::nanoseconds(clock.nsecsElapsed());
         if (picture.isNull()) {
             Fail(error);
             note(kExitInput);
             continue;
         }
-        if (!HostWorkImage::Fits(picture.width(), picture.height(), HostWorkImage::Kind::Color)) {
-            Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(job.input).arg(picture.width()).arg(picture.height()));
+        const QSize size = picture.size();
+        if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
+            Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(job.input).arg(size.width()).arg(size.height()));
             note(kExitInput);
             continue;
         }
 
         clock.restart();
-        session.SetPicture(picture);
+        // Handed over, not shared: the result is then written into the same pixels.
+        session.SetPicture(std::exchange(picture, QImage()));
         const auto convert = std::chrono::nanoseconds(clock.nsecsElapsed());
         session.ResetServingTime();
         const int runsBefore = session.CompletedRuns();
@@ -280,7 +283,7 @@ int RunBatch(const HostOptions &options) {
             const auto total = decode + hostWork + moduleRun + encode;
             Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
                                  "module %9 ms, encode %10 ms, total %11 ms")
-                      .arg(job.input).arg(picture.width()).arg(picture.height())
+                      .arg(job.input).arg(size.width()).arg(size.height())
                       .arg(Milliseconds(decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
                       .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
                       .arg(Milliseconds(convert), 0, 'f', 1).arg(Milliseconds(serving), 0, 'f', 1)

@@ -107,14 +107,24 @@ void HostSession::StartRun() {
 
 void HostSession::FinishRun() {
     if (!run_) return;
+    if (!keepHistory_) {
+        run_->pictureBefore = QImage();  // the picture is then the only holder of its pixels
+        if (CopyInto(*run_->output, &picture_)) {
+            ++completedRuns_;
+            if (listener_.pictureChanged) listener_.pictureChanged();
+            return;
+        }
+    }
     QImage result = ToPicture(*run_->output);
     if (result.isNull()) return;
     // The effect changes pixels, not what the file said about them: colour profile and resolution stay.
-    result.setColorSpace(run_->pictureBefore.colorSpace());
-    result.setDotsPerMeterX(run_->pictureBefore.dotsPerMeterX());
-    result.setDotsPerMeterY(run_->pictureBefore.dotsPerMeterY());
-    PushHistory(undo_, run_->pictureBefore);
-    redo_.clear();
+    result.setColorSpace(picture_.colorSpace());
+    result.setDotsPerMeterX(picture_.dotsPerMeterX());
+    result.setDotsPerMeterY(picture_.dotsPerMeterY());
+    if (keepHistory_) {
+        PushHistory(undo_, run_->pictureBefore);
+        redo_.clear();
+    }
     picture_ = std::move(result);
     ++completedRuns_;
     if (listener_.pictureChanged) listener_.pictureChanged();

@@ -48,6 +48,10 @@ public:
     const QImage &Picture() const { return picture_; }
     void SetPicture(const QImage &picture);
 
+    // Without history (the headless job) a finished run writes into the picture's own pixels and
+    // nothing is kept for undo.
+    void SetKeepHistory(bool keep) { keepHistory_ = keep; }
+
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     void Undo();
@@ -86,6 +90,7 @@ private:
     QImage picture_;
     std::deque<QImage> undo_, redo_;
     bool contours_ = false;
+    bool keepHistory_ = true;
     std::unique_ptr<HostWorkImage> tile_;
     std::unique_ptr<RunImages> run_;
     uint32_t dominantColor_ = 0;

@@ -1,7 +1,9 @@
 // Working images lent to a module, and conversions to and from the host's pictures.
 #include "HostWorkImage.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <limits>
 #include <stdexcept>
 
@@ -41,8 +43,11 @@ HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill
     const bool color = kind == Kind::Color;
     const int32_t stride = static_cast<int32_t>(StrideFor(width, kind));
     const int32_t size = stride * height;
-    pixels_ = fill == Fill::Zero ? std::make_unique<uint8_t[]>(static_cast<std::size_t>(size))
-                                 : std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(size));
+    // calloc: a large block comes fresh from the system already zero, so zeroing costs nothing
+    // until the module touches the pixels.
+    void *block = fill == Fill::Zero ? std::calloc(static_cast<std::size_t>(size), 1) : std::malloc(static_cast<std::size_t>(size));
+    if (block == nullptr) throw std::bad_alloc();
+    pixels_.reset(static_cast<uint8_t *>(block));
 
     header_.headerSize = sizeof(WorkImage);
     header_.id = 0;
@@ -63,6 +68,8 @@ HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill
     answer_.bitmap = this;
     answer_.image = &header_;
 }
+
+void HostWorkImage::FreeBlock::operator()(uint8_t *block) const { std::free(block); }
 
 uint8_t *HostWorkImage::ScanLine(int32_t row) {
     if (row < 0 || row >= header_.height) return nullptr;
@@ -123,6 +130,21 @@ QImage ToTopDown(const HostWorkImage &image, QImage::Format format, int32_t chan
 }  // namespace
 
 QImage ToPicture(const HostWorkImage &image) { return ToTopDown(image, QImage::Format_BGR888, 3); }
+
+bool CopyInto(const HostWorkImage &image, QImage *picture) {
+    if (picture->width() != image.Width() || picture->height() != image.Height() || !IsDocumentFormat(*picture)) return false;
+    const int32_t width = image.Width(), height = image.Height();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *in = image.StorageRow(height - 1 - y);
+        if (picture->format() == QImage::Format_BGR888) {
+            std::memcpy(picture->scanLine(y), in, static_cast<std::size_t>(width) * 3);
+            continue;
+        }
+        auto *out = reinterpret_cast<QRgb *>(picture->scanLine(y));
+        for (int32_t x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return true;
+}
 
 QImage ToGrayPicture(const HostWorkImage &image) { return ToTopDown(image, QImage::Format_Grayscale8, 1); }
 

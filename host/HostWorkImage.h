@@ -56,7 +56,10 @@ public:
     static bool Fits(int32_t width, int32_t height, Kind kind);
 
 private:
-    std::unique_ptr<uint8_t[]> pixels_;
+    struct FreeBlock {
+        void operator()(uint8_t *block) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBlock> pixels_;
     WorkImage header_{};
     HostImage answer_{};
 };
@@ -76,6 +79,10 @@ std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture);
 
 // The picture held by a three-channel working image, as Format_BGR888.
 QImage ToPicture(const HostWorkImage &image);
+
+// Writes a three-channel working image into a picture of the same size in a host format, in
+// place (the picture detaches first when it shares its pixels). False when size or format differ.
+bool CopyInto(const HostWorkImage &image, QImage *picture);
 
 // The same for a one-channel working image, as Format_Grayscale8.
 QImage ToGrayPicture(const HostWorkImage &image);

@@ -14,9 +14,10 @@
 namespace {
 
 // Headless runs keep standard error for the job: the offscreen platform's notes about what it
-// cannot do, and a well-known harmless libpng note, say nothing a user can act on.
+// cannot do and libpng's notes about colour profiles say nothing a user can act on. Damaged
+// files are reported by the reader itself.
 void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    for (const char *noise : {"This plugin does not support", "XDG_RUNTIME_DIR not set", "known incorrect sRGB profile"})
+    for (const char *noise : {"This plugin does not support", "XDG_RUNTIME_DIR not set", "libpng warning"})
         if (message.contains(QLatin1String(noise))) return;
     const char *kind = type == QtDebugMsg || type == QtInfoMsg ? "note" : "warning";
     std::fprintf(stderr, "morvalen-host: %s: %s\n", kind, qPrintable(message));
