@@ -71,7 +71,10 @@ public:
 
     // ---- State and neighbourhood ----
 
-    // Binds the pictures of the next run; contourImage and tileImage may be null. Returns valid.
+    // Binds the pictures of the next run; contourImage and tileImage may be null. Returns valid,
+    // which stays false unless output, source, cell and next-cell pictures are given, all of the
+    // output's size, with pixels, and with channels, depth and widthStep unset (0) or as the
+    // engine walks them: 3 or 1 channels of 8 bits, rows padded to 4 bytes.
     bool Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkImage *cellImage, WorkImage *nextCellImage,
                  WorkImage *contourImage, WorkImage *tileImage);
 
