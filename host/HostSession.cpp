@@ -12,15 +12,9 @@ namespace host {
 
 namespace {
 
-// A picture's rows as blue, green, red bytes: Format_RGB32 holds them in its first three bytes on a
-// little-endian machine.
+// A picture's rows as blue, green, red bytes; pictures here are always in a host format.
 ColorRows RowsOf(const QImage &picture) {
-    if (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
-        return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), 4};
-    if (picture.format() == QImage::Format_BGR888) return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), 3};
-    thread_local QImage converted;
-    converted = picture.convertToFormat(QImage::Format_BGR888);
-    return RowsOf(converted);
+    return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), picture.format() == QImage::Format_RGB32 ? 4 : 3};
 }
 
 }  // namespace

@@ -77,11 +77,12 @@ uint8_t *HostWorkImage::ScanLine(int32_t row) {
 }
 
 bool IsDocumentFormat(const QImage &picture) {
-    return picture.format() == QImage::Format_BGR888 || picture.format() == QImage::Format_RGB32;
+    return picture.format() == QImage::Format_BGR888 || (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 }
 
 QImage ToDocumentFormat(const QImage &picture) {
-    return IsDocumentFormat(picture) ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    if (IsDocumentFormat(picture)) return picture;
+    return picture.convertToFormat(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? QImage::Format_RGB32 : QImage::Format_BGR888);
 }
 
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
