@@ -4,7 +4,7 @@
 # ./morvalen-sample.png (or the file given as the first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-morvalen-sample.png}
+out=$(realpath -m "${1:-morvalen-sample.png}")
 bash tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target MorvalenProject morvalen-host
