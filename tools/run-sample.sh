@@ -3,8 +3,8 @@
 # panel's defaults to the bundled sample picture samples/chelsea.png. The result is written to
 # ./morvalen-sample.png (or the file given as the first argument).
 set -euo pipefail
+out=$(realpath -m "${1:-$(dirname "$0")/../morvalen-sample.png}")
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-morvalen-sample.png}")
 bash tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target MorvalenProject morvalen-host
