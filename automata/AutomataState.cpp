@@ -1,8 +1,10 @@
 // The engine object, the binding of a run's pictures, row padding and the clamped neighbourhood.
 #include "CellAutomata.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -96,23 +98,26 @@ bool CellAutomata::Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkI
     return valid;
 }
 
+void CellAutomata::InnerSteps(int32_t grayStride, int32_t colorStride, int32_t *steps) {
+    const int32_t gs = grayStride, cs = colorStride;
+    const int32_t table[16] = {gs - 1, gs, gs + 1, -1, 1, -gs - 1, -gs, -gs + 1,
+                               cs - 3, cs, cs + 3, -3, 3, -cs - 3, -cs, -cs + 3};
+    std::copy(std::begin(table), std::end(table), steps);
+}
+
 void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
     const AutomataBuffers &b = *buffers;
     const int32_t lastColumn = b.width - 1, lastRow = b.height - 1;
     const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
     cellGrayOffset_ = gray;
     cellColorOffset_ = color;
+    neighbourSteps_ = cellSteps_;
     int32_t *offsets = neighbourOffsets.get();
     if (x > 0 && x < lastColumn && y > 0 && y < lastRow) {
-        // Inside the border, the common case of every sweep: fixed steps from the cell.
-        const int32_t above = gray + b.grayStride, below = gray - b.grayStride;
-        offsets[0] = above - 1, offsets[1] = above, offsets[2] = above + 1;
-        offsets[3] = gray - 1, offsets[4] = gray + 1;
-        offsets[5] = below - 1, offsets[6] = below, offsets[7] = below + 1;
-        const int32_t colorAbove = color + b.colorStride, colorBelow = color - b.colorStride;
-        offsets[8] = colorAbove - 3, offsets[9] = colorAbove, offsets[10] = colorAbove + 3;
-        offsets[11] = color - 3, offsets[12] = color + 3;
-        offsets[13] = colorBelow - 3, offsets[14] = colorBelow, offsets[15] = colorBelow + 3;
+        // Inside the border: fixed steps from the cell.
+        InnerSteps(b.grayStride, b.colorStride, cellSteps_);
+        for (int32_t d = 0; d < kDirectionCount; ++d)
+            offsets[d] = gray + cellSteps_[d], offsets[d + 8] = color + cellSteps_[d + 8];
         return;
     }
     const int32_t before = y == 0 ? (wrap ? lastRow : 0) : y - 1;
@@ -125,5 +130,7 @@ void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
     for (int32_t d = 0; d < kDirectionCount; ++d) {
         offsets[d] = rows[d] * b.grayStride + columns[d];
         offsets[d + 8] = rows[d] * b.colorStride + 3 * columns[d];
+        cellSteps_[d] = offsets[d] - gray;
+        cellSteps_[d + 8] = offsets[d + 8] - color;
     }
 }

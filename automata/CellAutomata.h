@@ -144,7 +144,11 @@ private:
     int32_t AttractorRule(int32_t x, int32_t y, bool towards);
     int32_t GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited);
 
-    // ComputeNeighbourOffsets (by fixed steps when `inside` the border), then GrowCell.
+    // Steps from a cell inside the border to its neighbours, entries as in neighbourOffsets.
+    static void InnerSteps(int32_t grayStride, int32_t colorStride, int32_t *steps);
+
+    // GrowCell after ComputeNeighbourOffsets, or, `inside` the border, after pointing the
+    // neighbourhood at the sweep's fixed steps (neighbourOffsets are then left as they were).
     bool GrowCellAt(int32_t x, int32_t y, bool inside);
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y);  // GrowCell's body
 
@@ -167,11 +171,16 @@ private:
     void MakeAttractorMaps();
     void MakeIntensityImage();
 
-    // Offsets of the cell itself, set with the neighbour offsets: it stands in for a missing
-    // neighbour in the colour pipeline and is the reference of the guide rules.
+    // The neighbourhood the rules and the colour pipeline read: the offsets of the cell itself
+    // (it stands in for a missing neighbour in the colour pipeline and is the reference of the
+    // guide rules) and the steps from them to its neighbours, entries d and d + 8 as in
+    // neighbourOffsets. Inside the border every cell has the same steps, so a sweep points at
+    // one table per sweep instead of writing sixteen offsets per growth attempt.
     int32_t cellGrayOffset_ = 0;
     int32_t cellColorOffset_ = 0;
-    int32_t innerSteps_[16] = {};  // neighbour offsets relative to a cell inside the border, per sweep
+    int32_t cellSteps_[16] = {};   // steps of the cell ComputeNeighbourOffsets saw last
+    int32_t innerSteps_[16] = {};  // steps of any cell inside the border, set by each sweep
+    const int32_t *neighbourSteps_ = cellSteps_;
     RandomSource random_;
 };
 

@@ -1,8 +1,9 @@
 // The growth rules: for an active cell, the direction of the neighbour it infects next, or -1.
 //
 // A neighbour is free when its state in nextCellImage is 0; a direction is open when its
-// neighbour is free and the semaphore of the rule's item allows it. Source colours are read at
-// the colour offsets d + 8 of the neighbourhood that ComputeNeighbourOffsets left.
+// neighbour is free and the semaphore of the rule's item allows it. Neighbours are reached from
+// the cell through the steps of its neighbourhood (ComputeNeighbourOffsets, or a sweep's fixed
+// steps): entry d in one-channel pictures, d + 8 in the source picture.
 #include "CellAutomata.h"
 
 #include <algorithm>
@@ -32,19 +33,21 @@ int32_t ColorSum(const uint8_t *pixel) { return pixel[0] + pixel[1] + pixel[2]; 
 
 }  // namespace
 
-// The states, offsets and semaphore row one rule consults, fetched once per decision: the rules
-// read nothing they could change.
+// The cell's state, its steps and the semaphore row one rule consults, fetched once per
+// decision: the rules read nothing they could change.
 struct CellAutomata::Neighbourhood {
-    const uint8_t *next;
-    const int32_t *offsets;
+    const uint8_t *next;  // the cell in nextCellImage
+    const int32_t *steps;
     const bool *semaphores;
 
-    bool IsFree(int32_t d) const { return next[offsets[d]] == kEmptyCell; }
+    bool IsFree(int32_t d) const { return next[steps[d]] == kEmptyCell; }
     bool IsOpen(int32_t d) const { return IsFree(d) && semaphores[d]; }
+    // The neighbour's source colour, from the cell's pixel in the source picture.
+    const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
 };
 
 CellAutomata::Neighbourhood CellAutomata::Around() const {
-    return {buffers->nextCellPixels, neighbourOffsets.get(), settings->semaphores[ruleItem]};
+    return {buffers->nextCellPixels + cellGrayOffset_, neighbourSteps_, settings->semaphores[ruleItem]};
 }
 
 int32_t CellAutomata::RandomDirection(int32_t start) {
@@ -109,10 +112,11 @@ int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
     const int64_t limit = static_cast<int64_t>(tolerance) * tolerance;
     const uint8_t *reference = buffers->lastColor;
     const Neighbourhood n = Around();
+    const uint8_t *cellSource = sourcePixels + cellColorOffset_;
     int32_t best = -1;
     int32_t bestDistance = 0;
     for (int32_t d = 0; d < kDirectionCount; ++d) {
-        const uint8_t *pixel = sourcePixels + neighbourOffsets[d + 8];
+        const uint8_t *pixel = n.Color(cellSource, d);
         int32_t distance = 0;
         for (int32_t c = 0; c < 3; ++c) distance += (pixel[c] - reference[c]) * (pixel[c] - reference[c]);
         if (distance > limit || !n.IsOpen(d)) continue;
@@ -126,11 +130,12 @@ int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
 
 int32_t CellAutomata::ExtremeSumRule(const uint8_t *sourcePixels, bool highest) {
     const Neighbourhood n = Around();
+    const uint8_t *cellSource = sourcePixels + cellColorOffset_;
     int32_t best = -1, bestSum = 0;
     int32_t steady = 0;   // directions whose sum does not rise (falls, for highest) against those before
     int32_t extreme = 0;  // smallest (largest) sum so far
     for (int32_t d = 0; d < kDirectionCount; ++d) {
-        const int32_t sum = ColorSum(sourcePixels + neighbourOffsets[d + 8]);
+        const int32_t sum = ColorSum(n.Color(cellSource, d));
         if (d == 0 || (highest ? sum >= extreme : sum <= extreme)) {
             ++steady;
             extreme = sum;
@@ -173,10 +178,11 @@ int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
 int32_t CellAutomata::GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited) {
     const int32_t low = settings->intensityRangeLow, high = settings->intensityRangeHigh;
     const Neighbourhood n = Around();
+    const uint8_t *cellGuide = guide + cellGrayOffset_;
     int32_t best = -1, bestDifference = 0;
     const auto visit = [&](int32_t d) {
         if (!n.IsOpen(d)) return;
-        const int32_t value = guide[n.offsets[d]];
+        const int32_t value = cellGuide[n.steps[d]];
         if (rangeLimited && (value < low || value > high)) return;
         const int32_t difference = std::abs(value - reference);
         if (best < 0 || difference < bestDifference) {

@@ -6,10 +6,8 @@
 #include "CellAutomata.h"
 #include "IplImageUnit.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -84,10 +82,7 @@ bool CellAutomata::Step() {
     // after it retires, whether it grew or not.
     bool changed = false;
     const size_t rowBytes = static_cast<size_t>(b.grayStride);
-    const int32_t gs = b.grayStride, cs = b.colorStride;
-    const int32_t steps[16] = {gs - 1, gs, gs + 1, -1, 1, -gs - 1, -gs, -gs + 1,
-                               cs - 3, cs, cs + 3, -3, 3, -cs - 3, -cs, -cs + 3};
-    std::copy(std::begin(steps), std::end(steps), innerSteps_);
+    InnerSteps(b.grayStride, b.colorStride, innerSteps_);
     try {
         for (int32_t y = 0; y < b.height; ++y) {
             uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
@@ -203,16 +198,11 @@ bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
         ComputeNeighbourOffsets(x, y, false);
         return Grow(x, y);
     }
-    // Inside the border the neighbours lie at fixed steps from the cell.
+    // Inside the border the neighbours lie at the sweep's fixed steps from the cell.
     const AutomataBuffers &b = *buffers;
-    const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
-    cellGrayOffset_ = gray;
-    cellColorOffset_ = color;
-    int32_t *offsets = neighbourOffsets.get();
-    for (int32_t d = 0; d < kDirectionCount; ++d) {
-        offsets[d] = gray + innerSteps_[d];
-        offsets[d + 8] = color + innerSteps_[d + 8];
-    }
+    cellGrayOffset_ = y * b.grayStride + x;
+    cellColorOffset_ = y * b.colorStride + 3 * x;
+    neighbourSteps_ = innerSteps_;
     return Grow(x, y);
 }
 
@@ -223,9 +213,10 @@ bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t 
 
 bool CellAutomata::InfectWith(uint32_t color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels) {
     if (d < 0 || d >= kDirectionCount || !settings->semaphores[ruleItem][d]) return false;
-    uint8_t &state = buffers->nextCellPixels[neighbourOffsets[d]];
+    const int32_t *steps = neighbourSteps_;
+    uint8_t &state = buffers->nextCellPixels[cellGrayOffset_ + steps[d]];
     if (state > limit) return false;
-    Unpack(color, targetPixels + neighbourOffsets[d + 8]);
+    Unpack(color, targetPixels + cellColorOffset_ + steps[d + 8]);
     state = value;
     return true;
 }
@@ -237,10 +228,10 @@ void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *o
 uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
     const AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
-    const int32_t *offsets = neighbourOffsets.get();
+    const int32_t *steps = neighbourSteps_;
+    const uint8_t *cellSource = b.sourcePixels + cellColorOffset_;
     // Without a neighbour to infect, the cell's own source colour stands in for the neighbour's.
-    const uint8_t *neighbour =
-        b.sourcePixels + (d >= 0 && d < kDirectionCount ? offsets[d + 8] : cellColorOffset_);
+    const uint8_t *neighbour = cellSource + (d >= 0 && d < kDirectionCount ? steps[d + 8] : 0);
 
     uint32_t out = 0;
     switch (s.colorMode) {
@@ -258,7 +249,7 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
             for (int32_t c = 0; c < 3; ++c) {
                 int64_t sum = static_cast<int64_t>(k[4]) * base[c];
                 for (int32_t dd = 0; dd < kDirectionCount; ++dd)
-                    sum += static_cast<int64_t>(k[dd < 4 ? dd : dd + 1]) * b.sourcePixels[offsets[dd + 8] + c];
+                    sum += static_cast<int64_t>(k[dd < 4 ? dd : dd + 1]) * cellSource[steps[dd + 8] + c];
                 double v = static_cast<double>(sum) / kernel->divisor + kernel->bias;
                 if (v > 255.0) v = 255.0;
                 if (!(v >= 0.0)) v = 0.0;  // also a divisor of 0 over a zero sum
