@@ -135,8 +135,10 @@ public:
 
 private:
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.
-    struct Neighbourhood;
+    struct Neighbourhood;  // Neighbourhood.h
     Neighbourhood Around() const;
+    int32_t RandomDirection(const Neighbourhood &n, int32_t start);
+    int32_t RandomRule(const Neighbourhood &n);  // for the item's semaphores
     int32_t DirectionRule(int32_t d0);
     int32_t ClosestColorRule(const uint8_t *sourcePixels);
     int32_t ExtremeSumRule(const uint8_t *sourcePixels, bool highest);

@@ -5,6 +5,7 @@
 // the cell through the steps of its neighbourhood (ComputeNeighbourOffsets, or a sweep's fixed
 // steps): entry d in one-channel pictures, d + 8 in the source picture.
 #include "CellAutomata.h"
+#include "Neighbourhood.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ constexpr int8_t kItemOfCode[28] = {0, 0, 0, 0, 0, 0, 0, 0, 0,   // 1..8   "Pref
                                     2,                           // 17     "Random direction"
                                     4, 5, 3,                     // 18, 19 "Infect low/high", 20 "Closest color"
                                     6, 7, 8, 12, 10, 11, 9};     // 21..27
+static_assert(kItemOfCode[kRandomRuleCode] == kRandomRuleItem);
 
 // The two directions 45 degrees to either side of each direction.
 constexpr int32_t kNeighbourPairs[kDirectionCount][2] = {{3, 1}, {0, 2}, {1, 4}, {5, 0},
@@ -33,60 +35,36 @@ int32_t ColorSum(const uint8_t *pixel) { return pixel[0] + pixel[1] + pixel[2]; 
 
 }  // namespace
 
-// The cell's state, its steps and the semaphore row one rule consults, fetched once per
-// decision: the rules read nothing they could change.
-struct CellAutomata::Neighbourhood {
-    const uint8_t *next;  // the cell in nextCellImage
-    const int32_t *steps;
-    const bool *semaphores;
-
-    bool IsFree(int32_t d) const { return next[steps[d]] == kEmptyCell; }
-    bool IsOpen(int32_t d) const { return IsFree(d) && semaphores[d]; }
-    // The neighbour's source colour, from the cell's pixel in the source picture.
-    const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
-};
-
 CellAutomata::Neighbourhood CellAutomata::Around() const {
     return {buffers->nextCellPixels + cellGrayOffset_, neighbourSteps_, settings->semaphores[ruleItem]};
 }
 
-int32_t CellAutomata::RandomDirection(int32_t start) {
-    const Neighbourhood n = Around();
-    for (int32_t attempt = 0; attempt < 3; ++attempt) {
-        const int32_t d = RandomBelow(kDirectionCount);
-        if (n.IsOpen(d)) return d;
-    }
-    for (int32_t d = std::max(start, 0); d < kDirectionCount; ++d)
-        if (n.IsOpen(d)) return d;
-    for (int32_t d = std::min(start, kDirectionCount - 1); d >= 0; --d)
-        if (n.IsOpen(d)) return d;
-    return -1;
-}
+int32_t CellAutomata::RandomDirection(int32_t start) { return RandomDirection(Around(), start); }
 
 int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels, int32_t x, int32_t y) {
     if (code < 1 || code > 27) return -1;
     ruleItem = kItemOfCode[code];
     const AutomataBuffers &b = *buffers;
     switch (code) {
-        case 17: return RandomDirection(RandomBelow(kDirectionCount));
+        case kRandomRuleCode: return RandomRule(Around());
         case 18: return ExtremeSumRule(sourcePixels, false);
         case 19: return ExtremeSumRule(sourcePixels, true);
         case 20: return ClosestColorRule(sourcePixels);
         case 21: return TargetRule(b.centerX, b.centerY, x, y, true);
         case 22: return TargetRule(b.centerX, b.centerY, x, y, false);
         case 23:
-            if (b.tileImage == nullptr || b.tilePixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            if (b.tileImage == nullptr || b.tilePixels == nullptr) return RandomRule(Around());
             return GuideRule(b.tilePixels, b.tilePixels[cellGrayOffset_], false);
         case 24:
             // Seeding makes the stroke mask whenever the sack holds this code; a grid planted by
             // other means grows at random like the other guide rules without their picture.
-            if (b.momentMaskPixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            if (b.momentMaskPixels == nullptr) return RandomRule(Around());
             if (b.momentMaskPixels[cellGrayOffset_] < settings->colorTolerance) return -1;
             return GuideRule(b.momentMaskPixels, 255, false);
         case 25: return AttractorRule(x, y, true);
         case 26: return AttractorRule(x, y, false);
         case 27:
-            if (b.intensityPixels == nullptr) return RandomDirection(RandomBelow(kDirectionCount));
+            if (b.intensityPixels == nullptr) return RandomRule(Around());
             return GuideRule(b.intensityPixels, b.intensityPixels[cellGrayOffset_], true);
         default: return DirectionRule(code <= 8 ? code - 1 : code - 9);
     }
@@ -102,7 +80,7 @@ int32_t CellAutomata::DirectionRule(int32_t d0) {
     if (n.IsOpen(d1)) return d1;
     const int32_t d2 = kNeighbourPairs[d0][1 - r];
     if (n.IsOpen(d2)) return d2;
-    return RandomDirection(0);
+    return RandomDirection(n, 0);
 }
 
 int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
@@ -163,12 +141,13 @@ int32_t CellAutomata::TargetRule(double targetX, double targetY, int32_t x, int3
     int32_t sector = 0;
     while (sector < 4 && cosine < kBorderCosines[sector]) ++sector;
     const int32_t d = kSectors[dy > 0 ? 1 : 0][towards ? 0 : 1][sector + RandomBelow(3)];
-    return Around().IsOpen(d) ? d : RandomDirection(d);
+    const Neighbourhood n = Around();
+    return n.IsOpen(d) ? d : RandomDirection(n, d);
 }
 
 int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
     const AutomataBuffers &b = *buffers;
-    if (!b.attractorXImage || !b.attractorYImage) return RandomDirection(RandomBelow(kDirectionCount));
+    if (!b.attractorXImage || !b.attractorYImage) return RandomRule(Around());
     const auto at = [x, y](const WorkImage *map) {
         return reinterpret_cast<const float *>(map->imageData + static_cast<intptr_t>(y) * map->widthStep)[x];
     };

@@ -1,0 +1,57 @@
+// Inside the engine only: the view of a cell's neighbourhood that the rules and the infections
+// share, and the random choice of an open direction, kept inline so that growth attempts of the
+// random rule (the panel's default) run without a call.
+#ifndef MORVALEN_AUTOMATA_NEIGHBOURHOOD_H
+#define MORVALEN_AUTOMATA_NEIGHBOURHOOD_H
+
+#include "CellAutomata.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+inline constexpr uint8_t kRandomRuleCode = 17;
+inline constexpr int32_t kRandomRuleItem = 2;
+
+// The cell's state, its steps and the semaphore row of the rule's item, fetched once per
+// decision: the rules read nothing they could change.
+struct CellAutomata::Neighbourhood {
+    const uint8_t *next;  // the cell in nextCellImage
+    const int32_t *steps;
+    const bool *semaphores;
+
+    bool IsFree(int32_t d) const { return next[steps[d]] == kEmptyCell; }
+    // One branch, not two: whether a direction is open is what cannot be predicted.
+    bool IsOpen(int32_t d) const { return IsFree(d) & semaphores[d]; }
+    // The neighbour's source colour, from the cell's pixel in the source picture.
+    const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
+
+    // Bit d set when direction d is open.
+    uint32_t OpenDirections() const {
+        uint32_t open = 0;
+        for (int32_t d = 0; d < kDirectionCount; ++d) open |= static_cast<uint32_t>(IsOpen(d)) << d;
+        return open;
+    }
+};
+
+inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t start) {
+    for (int32_t attempt = 0; attempt < 3; ++attempt) {
+        const int32_t d = RandomBelow(kDirectionCount);
+        if (n.IsOpen(d)) return d;
+    }
+    // The scans up from start, then down from it, on a mask of the open directions: the crowded
+    // neighbourhoods that get here (four attempts in ten) would mispredict a scan's every step.
+    const uint32_t open = n.OpenDirections();
+    if (open == 0) return -1;
+    const int32_t first = std::clamp(start, 0, kDirectionCount - 1);
+    const uint32_t upwards = open >> first << first;
+    // With nothing open from start on, the scan down finds the highest open direction.
+    return upwards != 0 ? std::countr_zero(upwards) : std::bit_width(open) - 1;
+}
+
+inline int32_t CellAutomata::RandomRule(const Neighbourhood &n) {
+    const int32_t start = RandomBelow(kDirectionCount);
+    return RandomDirection(n, start);
+}
+
+#endif
