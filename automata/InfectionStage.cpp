@@ -5,6 +5,7 @@
 // decides which neighbours are free. Both are equal at the start of each sweep.
 #include "CellAutomata.h"
 #include "IplImageUnit.h"
+#include "Neighbourhood.h"
 
 #include <bit>
 #include <cstring>
@@ -47,6 +48,28 @@ void Unpack(uint32_t color, uint8_t *p) {
     p[1] = Channel(color, 1);
     p[2] = Channel(color, 2);
 }
+
+// The acting cell as its infections see it: its state in nextCellImage, the steps to its
+// neighbours and the semaphore row of its rule's item. Pixels are given as the cell's own pixel
+// in the picture the colour goes to.
+struct Spreader {
+    uint8_t *next;
+    const int32_t *steps;
+    const bool *semaphores;
+
+    // InfectNeighbour.
+    bool Infect(int32_t d, uint32_t color, uint8_t value, uint8_t limit, uint8_t *cellPixel) const {
+        if (d < 0 || d >= kDirectionCount || !semaphores[d]) return false;
+        uint8_t &state = next[steps[d]];
+        if (state > limit) return false;
+        Unpack(color, cellPixel + steps[d + 8]);
+        state = value;
+        return true;
+    }
+
+    // The colour alone, for a neighbour just infected with the same code.
+    void Paint(int32_t d, uint32_t color, uint8_t *cellPixel) const { Unpack(color, cellPixel + steps[d + 8]); }
+};
 
 }  // namespace
 
@@ -135,24 +158,36 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) { return Grow(x, y); }
 inline bool CellAutomata::Grow(int32_t x, int32_t y) {
     AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
-    // Locals, not members: the byte stores of the infections would make the compiler fetch
-    // every member again after each of them.
-    uint8_t *const outputPixels = b.outputPixels;
+    // Locals, not members: a byte store may alias any member, so the compiler would fetch the
+    // members again after each store of an infection.
     uint8_t *const sourcePixels = b.sourcePixels;
-    const uint8_t code = b.cellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
     const intptr_t colorOffset = static_cast<intptr_t>(y) * b.colorStride + 3 * x;
-    const uint32_t source = Pack(sourcePixels + colorOffset);
+    uint8_t *const cellOutput = b.outputPixels + colorOffset;
+    uint8_t *const cellSource = sourcePixels + colorOffset;
+    const uint8_t code = b.cellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
+    const uint32_t source = Pack(cellSource);
+    uint8_t *const next = b.nextCellPixels + cellGrayOffset_;
+    const int32_t *const steps = neighbourSteps_;
 
-    int32_t d = ChooseDirection(code, sourcePixels, x, y);
+    // The random rule, the panel's default, runs inline; the item, and so the semaphore row, is
+    // the same for every choice of the cell.
+    const auto choose = [&] {
+        if (code != kRandomRuleCode) return ChooseDirection(code, sourcePixels, x, y);
+        ruleItem = kRandomRuleItem;
+        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomRuleItem]});
+    };
+    int32_t d = choose();
     const int32_t item = ruleItem;
-    const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : outputPixels + colorOffset;
+    const Spreader cell{next, steps, s.semaphores[item]};
+    const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : cellOutput;
     // A plain copy, the panel's default, needs none of the colour pipeline.
     uint32_t color = s.colorMode != 2 && s.colorMode != 4 && !s.intensitySlope ? Pack(base) : InfectionColor(d, base);
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
     if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
-    bool made = InfectWith(color, code, 0, d, outputPixels);
-    if (made) InfectWith(source, code, 255, d, sourcePixels);
+    bool made = cell.Infect(d, color, code, 0, cellOutput);
+    // The source colour goes where the colour went: semaphore and state test pass again.
+    if (made) cell.Paint(d, source, cellSource);
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
@@ -174,7 +209,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y) {
     }
     uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
     for (int32_t i = 0; i < count; ++i) {
-        d = ChooseDirection(code, sourcePixels, x, y);
+        d = choose();
         if (d < 0) continue;
         uint32_t branchColor = color;
         if (varyOnBranchOnly) {
@@ -185,10 +220,14 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y) {
         }
         // A "Prefered direction" branch carries on in the direction it took.
         const uint8_t branchCode = code <= 8 ? static_cast<uint8_t>(d + 1) : code;
-        if (InfectWith(branchColor, branchCode, 0, d, outputPixels)) made = true;
-        // Once the cell has infected anything, a branch into an occupied (open) direction still
-        // hands on the source colour and the code.
-        if (made) InfectWith(source, branchCode, 255, d, sourcePixels);
+        if (cell.Infect(d, branchColor, branchCode, 0, cellOutput)) {
+            made = true;
+            cell.Paint(d, source, cellSource);
+        } else if (made) {
+            // Once the cell has infected anything, a branch into an occupied (open) direction
+            // still hands on the source colour and the code.
+            cell.Infect(d, source, branchCode, 255, cellSource);
+        }
     }
     return made;
 }
@@ -212,13 +251,8 @@ bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t 
 }
 
 bool CellAutomata::InfectWith(uint32_t color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels) {
-    if (d < 0 || d >= kDirectionCount || !settings->semaphores[ruleItem][d]) return false;
-    const int32_t *steps = neighbourSteps_;
-    uint8_t &state = buffers->nextCellPixels[cellGrayOffset_ + steps[d]];
-    if (state > limit) return false;
-    Unpack(color, targetPixels + cellColorOffset_ + steps[d + 8]);
-    state = value;
-    return true;
+    const Spreader cell{buffers->nextCellPixels + cellGrayOffset_, neighbourSteps_, settings->semaphores[ruleItem]};
+    return cell.Infect(d, color, value, limit, targetPixels + cellColorOffset_);
 }
 
 void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out) {
