@@ -19,11 +19,23 @@ namespace {
 constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
 
 #if defined(__SSE2__)
-// Bit i set when byte i of the 16 at `p` holds an active state (1..27).
-uint32_t ActiveMask16(const uint8_t *p) {
-    const __m128i minusOne = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8(1));
-    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(minusOne, _mm_set1_epi8(26)), minusOne);
-    return static_cast<uint32_t>(_mm_movemask_epi8(inRange));
+// Bit i set when byte i of the 64 at `p` holds an active state (1..27). Most stretches of a
+// sweep hold none, which one test over all 64 settles; a single mask for the others leaves one
+// unpredictable loop end per 64 cells rather than per 16.
+uint64_t ActiveMask64(const uint8_t *p) {
+    // state - 1 is at most 26 (unsigned) exactly for the active states.
+    const __m128i one = _mm_set1_epi8(1), last = _mm_set1_epi8(26);
+    __m128i minusOne[4];
+    for (int32_t k = 0; k < 4; ++k)
+        minusOne[k] = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k)), one);
+    const auto inRange = [last](__m128i v) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, last), v)));
+    };
+    const __m128i lowest = _mm_min_epu8(_mm_min_epu8(minusOne[0], minusOne[1]), _mm_min_epu8(minusOne[2], minusOne[3]));
+    if (inRange(lowest) == 0) return 0;
+    uint64_t mask = 0;
+    for (int32_t k = 0; k < 4; ++k) mask |= static_cast<uint64_t>(inRange(minusOne[k])) << (16 * k);
+    return mask;
 }
 #endif
 
@@ -111,32 +123,26 @@ bool CellAutomata::Step() {
             uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
             uint8_t *nextCells = b.nextCellPixels + static_cast<intptr_t>(y) * b.grayStride;
             const bool innerRow = y > 0 && y < b.height - 1;
+            const auto visit = [&](int32_t x) {
+                if (GrowCellAt(x, y, innerRow && x > 0 && x < b.width - 1)) changed = true;
+                if (changed) cells[x] = nextCells[x] = kRetiredCell;
+            };
             int32_t x = 0;
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
-            // row keep the states the word was read with.
+            // row keep the states the mask was made from.
 #if defined(__SSE2__)
-            for (; x + 16 <= b.width; x += 16) {
-                for (uint32_t active = ActiveMask16(cells + x); active != 0; active &= active - 1) {
-                    const int32_t cx = x + std::countr_zero(active);
-                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
-                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
-                }
-            }
+            for (; x + 64 <= b.width; x += 64)
+                for (uint64_t active = ActiveMask64(cells + x); active != 0; active &= active - 1)
+                    visit(x + std::countr_zero(active));
 #endif
             for (; x + 8 <= b.width; x += 8) {
                 uint64_t word;
                 std::memcpy(&word, cells + x, sizeof word);
-                for (uint64_t active = ActiveBytes(word); active != 0; active &= active - 1) {
-                    const int32_t cx = x + (std::countr_zero(active) >> 3);
-                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
-                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
-                }
+                for (uint64_t active = ActiveBytes(word); active != 0; active &= active - 1)
+                    visit(x + (std::countr_zero(active) >> 3));
             }
-            for (; x < b.width; ++x) {
-                if (!IsActive(cells[x])) continue;
-                if (GrowCellAt(x, y, false)) changed = true;
-                if (changed) cells[x] = nextCells[x] = kRetiredCell;
-            }
+            for (; x < b.width; ++x)
+                if (IsActive(cells[x])) visit(x);
             // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
             // is still in cache. Together with the last row below this is the copy of the grid
             // that ends the sweep.

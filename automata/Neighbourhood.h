@@ -42,11 +42,12 @@ inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t sta
     // The scans up from start, then down from it, on a mask of the open directions: the crowded
     // neighbourhoods that get here (four attempts in ten) would mispredict a scan's every step.
     const uint32_t open = n.OpenDirections();
-    if (open == 0) return -1;
     const int32_t first = std::clamp(start, 0, kDirectionCount - 1);
-    const uint32_t upwards = open >> first << first;
-    // With nothing open from start on, the scan down finds the highest open direction.
-    return upwards != 0 ? std::countr_zero(upwards) : std::bit_width(open) - 1;
+    // 8 when nothing is open from start on; the scan down then finds the highest open
+    // direction, or -1 when none is open. The extra bits keep both counts free of a branch.
+    const int32_t up = std::countr_zero(open >> first << first | 1u << kDirectionCount);
+    const int32_t down = std::bit_width(open << 1 | 1u) - 2;
+    return up < kDirectionCount ? up : down;
 }
 
 inline int32_t CellAutomata::RandomRule(const Neighbourhood &n) {
