@@ -151,7 +151,7 @@ private:
 
     // GrowCell after ComputeNeighbourOffsets, or, `inside` the border, after pointing the
     // neighbourhood at the sweep's fixed steps (neighbourOffsets are then left as they were).
-    bool GrowCellAt(int32_t x, int32_t y, bool inside);
+    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, bool inside);
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y);  // GrowCell's body
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth

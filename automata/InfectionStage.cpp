@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+bool IsActive(uint8_t state) { return static_cast<uint8_t>(state - 1) < 27; }
 
-#if defined(__SSE2__)
 // Bit i set when byte i of the 64 at `p` holds an active state (1..27). Most stretches of a
 // sweep hold none, which one test over all 64 settles; a single mask for the others leaves one
 // unpredictable loop end per 64 cells rather than per 16.
 uint64_t ActiveMask64(const uint8_t *p) {
+#if defined(__SSE2__)
     // state - 1 is at most 26 (unsigned) exactly for the active states.
     const __m128i one = _mm_set1_epi8(1), last = _mm_set1_epi8(26);
     __m128i minusOne[4];
@@ -36,18 +36,28 @@ uint64_t ActiveMask64(const uint8_t *p) {
     uint64_t mask = 0;
     for (int32_t k = 0; k < 4; ++k) mask |= static_cast<uint64_t>(inRange(minusOne[k])) << (16 * k);
     return mask;
-}
+#else
+    // The "bytes between 0 and 28" test on 64-bit words, then the eight high bits of each word
+    // gathered into one byte by a multiply.
+    constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+    uint64_t mask = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+        uint64_t word;
+        std::memcpy(&word, p + 8 * k, sizeof word);
+        const uint64_t low7 = word & (kByteOnes * 127);
+        const uint64_t high = (kByteOnes * (127 + 28) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
+        mask |= ((high >> 7) * 0x0102040810204080ULL >> 56) << (8 * k);
+    }
+    return mask;
 #endif
-
-// The high bit of every byte of `word` that holds an active state (1..27), none elsewhere: the
-// "bytes between 0 and 28" test on 64-bit words, so that sweeps pass over empty and retired
-// stretches eight cells at a time and jump straight to the active ones.
-uint64_t ActiveBytes(uint64_t word) {
-    const uint64_t low7 = word & (kByteOnes * 127);
-    return (kByteOnes * (127 + 28) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
 }
 
-bool IsActive(uint8_t state) { return static_cast<uint8_t>(state - 1) < 27; }
+// The same for the last `n` (< 64) cells of a row.
+uint64_t ActiveMaskTail(const uint8_t *p, int32_t n) {
+    uint64_t mask = 0;
+    for (int32_t i = 0; i < n; ++i) mask |= static_cast<uint64_t>(IsActive(p[i])) << i;
+    return mask;
+}
 
 uint32_t ClampToByte(int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -123,26 +133,16 @@ bool CellAutomata::Step() {
             uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
             uint8_t *nextCells = b.nextCellPixels + static_cast<intptr_t>(y) * b.grayStride;
             const bool innerRow = y > 0 && y < b.height - 1;
-            const auto visit = [&](int32_t x) {
-                if (GrowCellAt(x, y, innerRow && x > 0 && x < b.width - 1)) changed = true;
-                if (changed) cells[x] = nextCells[x] = kRetiredCell;
-            };
-            int32_t x = 0;
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
             // row keep the states the mask was made from.
-#if defined(__SSE2__)
-            for (; x + 64 <= b.width; x += 64)
-                for (uint64_t active = ActiveMask64(cells + x); active != 0; active &= active - 1)
-                    visit(x + std::countr_zero(active));
-#endif
-            for (; x + 8 <= b.width; x += 8) {
-                uint64_t word;
-                std::memcpy(&word, cells + x, sizeof word);
-                for (uint64_t active = ActiveBytes(word); active != 0; active &= active - 1)
-                    visit(x + (std::countr_zero(active) >> 3));
+            for (int32_t x = 0; x < b.width; x += 64) {
+                const uint64_t mask = x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
+                for (uint64_t active = mask; active != 0; active &= active - 1) {
+                    const int32_t cx = x + std::countr_zero(active);
+                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
+                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
+                }
             }
-            for (; x < b.width; ++x)
-                if (IsActive(cells[x])) visit(x);
             // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
             // is still in cache. Together with the last row below this is the copy of the grid
             // that ends the sweep.
@@ -238,7 +238,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y) {
     return made;
 }
 
-bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
+inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
     if (!inside) {
         ComputeNeighbourOffsets(x, y, false);
         return Grow(x, y);
