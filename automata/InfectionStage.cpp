@@ -61,7 +61,15 @@ uint64_t ActiveMaskTail(const uint8_t *p, int32_t n) {
 
 uint32_t ClampToByte(int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-uint32_t Pack(const uint8_t *p) { return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16; }
+uint32_t Pack(const uint8_t *p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Blue and green in one load: the compiler does not merge the byte loads by itself.
+        uint16_t blueGreen;
+        std::memcpy(&blueGreen, p, sizeof blueGreen);
+        return blueGreen | static_cast<uint32_t>(p[2]) << 16;
+    }
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
 
 uint8_t Channel(uint32_t color, int32_t c) { return static_cast<uint8_t>(color >> (8 * c)); }
 
@@ -130,8 +138,9 @@ bool CellAutomata::Step() {
     InnerSteps(b.grayStride, b.colorStride, innerSteps_);
     try {
         for (int32_t y = 0; y < b.height; ++y) {
-            uint8_t *cells = b.cellPixels + static_cast<intptr_t>(y) * b.grayStride;
-            uint8_t *nextCells = b.nextCellPixels + static_cast<intptr_t>(y) * b.grayStride;
+            const int32_t rowGray = y * b.grayStride, rowColor = y * b.colorStride;
+            uint8_t *cells = b.cellPixels + rowGray;
+            uint8_t *nextCells = b.nextCellPixels + rowGray;
             const bool innerRow = y > 0 && y < b.height - 1;
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
             // row keep the states the mask was made from.
@@ -139,7 +148,8 @@ bool CellAutomata::Step() {
                 const uint64_t mask = x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
                 for (uint64_t active = mask; active != 0; active &= active - 1) {
                     const int32_t cx = x + std::countr_zero(active);
-                    if (GrowCellAt(cx, y, innerRow && cx > 0 && cx < b.width - 1)) changed = true;
+                    const bool inside = innerRow && cx > 0 && cx < b.width - 1;
+                    if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside)) changed = true;
                     if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
                 }
             }
@@ -159,18 +169,20 @@ bool CellAutomata::Step() {
     return !changed;
 }
 
-bool CellAutomata::GrowCell(int32_t x, int32_t y) { return Grow(x, y); }
+bool CellAutomata::GrowCell(int32_t x, int32_t y) {
+    const AutomataBuffers &b = *buffers;
+    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x);
+}
 
-inline bool CellAutomata::Grow(int32_t x, int32_t y) {
+inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset) {
     AutomataBuffers &b = *buffers;
     const AutomataSettings &s = *settings;
     // Locals, not members: a byte store may alias any member, so the compiler would fetch the
     // members again after each store of an infection.
     uint8_t *const sourcePixels = b.sourcePixels;
-    const intptr_t colorOffset = static_cast<intptr_t>(y) * b.colorStride + 3 * x;
     uint8_t *const cellOutput = b.outputPixels + colorOffset;
     uint8_t *const cellSource = sourcePixels + colorOffset;
-    const uint8_t code = b.cellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
+    const uint8_t code = b.cellPixels[grayOffset];
     const uint32_t source = Pack(cellSource);
     uint8_t *const next = b.nextCellPixels + cellGrayOffset_;
     const int32_t *const steps = neighbourSteps_;
@@ -238,17 +250,16 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y) {
     return made;
 }
 
-inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, bool inside) {
-    if (!inside) {
+inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
+    if (inside) {
+        // Inside the border the neighbours lie at the sweep's fixed steps from the cell.
+        cellGrayOffset_ = grayOffset;
+        cellColorOffset_ = colorOffset;
+        neighbourSteps_ = innerSteps_;
+    } else {
         ComputeNeighbourOffsets(x, y, false);
-        return Grow(x, y);
     }
-    // Inside the border the neighbours lie at the sweep's fixed steps from the cell.
-    const AutomataBuffers &b = *buffers;
-    cellGrayOffset_ = y * b.grayStride + x;
-    cellColorOffset_ = y * b.colorStride + 3 * x;
-    neighbourSteps_ = innerSteps_;
-    return Grow(x, y);
+    return Grow(x, y, grayOffset, colorOffset);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,
