@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr uint8_t kRandomRuleCode = 17;
 inline constexpr int32_t kRandomRuleItem = 2;
@@ -26,11 +27,20 @@ struct CellAutomata::Neighbourhood {
     // The neighbour's source colour, from the cell's pixel in the source picture.
     const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
 
-    // Bit d set when direction d is open.
+    // Bit d set when direction d is open. The eight states share one word, in which a test
+    // without carries between bytes marks the empty ones; a multiply gathers one bit per byte.
     uint32_t OpenDirections() const {
-        uint32_t open = 0;
-        for (int32_t d = 0; d < kDirectionCount; ++d) open |= static_cast<uint32_t>(IsOpen(d)) << d;
-        return open;
+        constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kGather = 0x0102040810204080ULL;
+        uint64_t states = 0, allowed = 0;
+        for (int32_t d = 0; d < kDirectionCount; ++d) states |= static_cast<uint64_t>(next[steps[d]]) << (8 * d);
+        static_assert(sizeof(bool) == 1);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&allowed, semaphores, sizeof allowed);  // bytes 0 or 1
+        } else {
+            for (int32_t d = 0; d < kDirectionCount; ++d) allowed |= static_cast<uint64_t>(semaphores[d]) << (8 * d);
+        }
+        const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // bit 8 d
+        return static_cast<uint32_t>((empty & allowed) * kGather >> 56);
     }
 };
 
