@@ -141,14 +141,16 @@ bool CellAutomata::Step() {
             const int32_t rowGray = y * b.grayStride, rowColor = y * b.colorStride;
             uint8_t *cells = b.cellPixels + rowGray;
             uint8_t *nextCells = b.nextCellPixels + rowGray;
-            const bool innerRow = y > 0 && y < b.height - 1;
+            // Columns 1..width-2 of the rows between the first and the last lie inside the
+            // border; counted from column 1, so that one unsigned comparison tests a cell.
+            const uint32_t innerColumns = y > 0 && y < b.height - 1 && b.width > 2 ? b.width - 2 : 0;
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
             // row keep the states the mask was made from.
             for (int32_t x = 0; x < b.width; x += 64) {
                 const uint64_t mask = x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
                 for (uint64_t active = mask; active != 0; active &= active - 1) {
                     const int32_t cx = x + std::countr_zero(active);
-                    const bool inside = innerRow && cx > 0 && cx < b.width - 1;
+                    const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;
                     if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside)) changed = true;
                     if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
                 }
