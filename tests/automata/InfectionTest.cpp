@@ -63,6 +63,24 @@ TEST(InfectionStage, CellsRetireFromTheFirstGrowthOfASweepOn) {
     EXPECT_EQ(newCells, 2);
 }
 
+// Sweeps test many cells at once: on a row wider than those blocks, every active cell acts,
+// whatever its column, and no other state is taken for active.
+TEST(InfectionStage, SweepsFindActiveCellsAtEveryColumn) {
+    EngineRun run(131, 3);
+    run.FillStates(192);
+    run.SetState(0, 0, 17);  // the first to grow, into the one free cell
+    run.SetState(1, 0, 0);
+    const std::vector<int32_t> active = {0, 1, 15, 16, 63, 64, 65, 100, 127, 128, 129, 130};
+    const std::map<int32_t, uint8_t> inactive = {{2, 28}, {62, 191}, {66, 255}, {126, 193}, {3, 100}};
+    for (int32_t x : active) run.SetState(x, 1, static_cast<uint8_t>(x % 27 + 1));
+    for (auto [x, state] : inactive) run.SetState(x, 1, state);
+
+    EXPECT_FALSE(run.engine.Step());
+    EXPECT_EQ(run.State(1, 0), 17);
+    for (int32_t x : active) EXPECT_EQ(run.State(x, 1), 192) << "column " << x;
+    for (auto [x, state] : inactive) EXPECT_EQ(run.State(x, 1), state) << "column " << x;
+}
+
 TEST(InfectionStage, StopsAfterTwoQuietSweepsOrMaxIterations) {
     struct Case {
         std::string name;
