@@ -151,8 +151,10 @@ private:
 
     // GrowCell after ComputeNeighbourOffsets, or, `inside` the border, after pointing the
     // neighbourhood at the sweep's fixed steps (neighbourOffsets are then left as they were).
-    // The offsets are those of the cell (x, y) in one- and three-channel pictures.
-    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
+    // The offsets are those of the cell (x, y) in one- and three-channel pictures. Both are
+    // inlined into the sweep, which saves a call with its register saves per growth attempt.
+    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset,
+                                           bool inside);
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset);  // GrowCell's body
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth

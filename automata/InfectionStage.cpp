@@ -147,7 +147,8 @@ bool CellAutomata::Step() {
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
             // row keep the states the mask was made from.
             for (int32_t x = 0; x < b.width; x += 64) {
-                const uint64_t mask = x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
+                const uint64_t mask =
+                    x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
                 for (uint64_t active = mask; active != 0; active &= active - 1) {
                     const int32_t cx = x + std::countr_zero(active);
                     const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;

@@ -22,8 +22,7 @@ struct CellAutomata::Neighbourhood {
     const bool *semaphores;
 
     bool IsFree(int32_t d) const { return next[steps[d]] == kEmptyCell; }
-    // One branch, not two: whether a direction is open is what cannot be predicted.
-    bool IsOpen(int32_t d) const { return IsFree(d) & semaphores[d]; }
+    bool IsOpen(int32_t d) const { return IsFree(d) && semaphores[d]; }
     // The neighbour's source colour, from the cell's pixel in the source picture.
     const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
 
@@ -50,7 +49,8 @@ inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t sta
         if (n.IsOpen(d)) return d;
     }
     // The scans up from start, then down from it, on a mask of the open directions: the crowded
-    // neighbourhoods that get here (four attempts in ten) would mispredict a scan's every step.
+    // neighbourhoods that get here (four choices in ten on a photo) would mispredict the steps
+    // of a scan.
     const uint32_t open = n.OpenDirections();
     const int32_t first = std::clamp(start, 0, kDirectionCount - 1);
     // 8 when nothing is open from start on; the scan down then finds the highest open
