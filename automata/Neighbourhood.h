@@ -27,7 +27,8 @@ struct CellAutomata::Neighbourhood {
     const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
 
     // Bit d set when direction d is open. The eight states share one word, in which a test
-    // without carries between bytes marks the empty ones; a multiply gathers one bit per byte.
+    // without carries between bytes marks the empty ones; a multiply gathers the low bit of
+    // each byte into the top byte.
     uint32_t OpenDirections() const {
         constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kGather = 0x0102040810204080ULL;
         uint64_t states = 0, allowed = 0;
@@ -38,7 +39,7 @@ struct CellAutomata::Neighbourhood {
         } else {
             for (int32_t d = 0; d < kDirectionCount; ++d) allowed |= static_cast<uint64_t>(semaphores[d]) << (8 * d);
         }
-        const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // bit 8 d
+        const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // 1 in each empty byte
         return static_cast<uint32_t>((empty & allowed) * kGather >> 56);
     }
 };
