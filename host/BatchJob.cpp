@@ -177,6 +177,7 @@ int RunBatch(const HostOptions &options) {
                   .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion));
     if (!options.quiet && options.batch) Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
 
+    session.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
     session.SetContours(options.contours);
     if (!options.tile.isEmpty()) {
         const QImage tile = ReadPicture(options.tile, options.maxMegapixels, &error);
