@@ -127,8 +127,9 @@ void TfrmMorvalen::btnRunClick() {
         if (colorMode == 4) {
             FilterKernel &kernel = *automata->kernel;
             for (int i = 0; i < 9; ++i) {
+                // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
                 bool converted = false;
-                const int value = kernelEdits[i]->text().trimmed().toInt(&converted, 10);
+                const int value = kernelEdits[i]->displayText().trimmed().toInt(&converted, 10);
                 kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
             }
             kernel.bias = ui->custom33Bias->value();

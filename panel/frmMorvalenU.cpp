@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QShowEvent>
 
 namespace {
@@ -73,6 +74,8 @@ TfrmMorvalen::TfrmMorvalen(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     automata = std::make_unique<CellAutomata>();
 
     connect(ui->listSack, &QListWidget::currentRowChanged, this, &TfrmMorvalen::listSackClick);
+    connect(ui->listSack, &QListWidget::itemClicked, this, &TfrmMorvalen::listSackItemClicked);
+    connect(ui->listSack, &QListWidget::itemSelectionChanged, this, &TfrmMorvalen::listSackSelectionChanged);
     connect(ui->chkUseSingleColor, &QCheckBox::toggled, this, &TfrmMorvalen::chkUseSingleColorPropertiesChange);
     connect(ui->shpInfectColor, &TShape::mouseDown, this, &TfrmMorvalen::shpInfectColorMouseDown);
     connect(ui->shpInfectColor, &TShape::brushColorChanged, this, &TfrmMorvalen::shpInfectColorBrushChanged);
@@ -168,6 +171,19 @@ void TfrmMorvalen::listSackClick() {
             break;
         default: ui->pageAuto->setCurrentWidget(ui->tabAutoNone); break;
     }
+}
+
+void TfrmMorvalen::listSackItemClicked(QListWidgetItem *item) {
+    // A click on an item's check box toggles it without selecting it in a plain list; a
+    // check-list box selects the item as well, so the editors beside the list follow it.
+    ui->listSack->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmMorvalen::listSackSelectionChanged() {
+    // Ctrl+click deselects the selected item; the editors need one, so it stays selected.
+    if (!ui->listSack->selectedItems().isEmpty()) return;
+    if (QListWidgetItem *item = ui->listSack->item(FSelectedRuleItem))
+        ui->listSack->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
 }
 
 void TfrmMorvalen::SemaphoreMouseDown(TShape *shape, Qt::MouseButton) {

@@ -23,6 +23,7 @@
 
 class QColorDialog;
 class QLineEdit;
+class QListWidgetItem;
 class TShape;
 
 namespace Ui {
@@ -78,6 +79,8 @@ private:
     void FormShow();
     void FormClose(QCloseEvent *event);
     void listSackClick();
+    void listSackItemClicked(QListWidgetItem *item);
+    void listSackSelectionChanged();
     void SemaphoreMouseDown(TShape *shape, Qt::MouseButton button);
     void PaintSemaphore(TShape *shape);
     void chkUseSingleColorPropertiesChange();

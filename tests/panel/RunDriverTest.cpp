@@ -137,18 +137,37 @@ private slots:
         QVERIFY(f.capture.tileRows.empty());
     }
 
-    void kernelCellsThatAreNotNumbersCountZero() {
+    // Each cell is read as the text it shows, blanks trimmed off its ends; whatever is then not a
+    // whole decimal number counts 0, and the other cells are read all the same.
+    void kernelCellReadsAsTrimmedNumberElseZero_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<int>("coefficient");
+        QTest::newRow("number") << "7" << 7;
+        QTest::newRow("negative") << "-12" << -12;
+        QTest::newRow("plus sign") << "+5" << 5;
+        QTest::newRow("four places") << "-999" << -999;
+        QTest::newRow("blanks around") << " 12 " << 12;
+        QTest::newRow("only blanks") << "    " << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("lone sign") << "-" << 0;
+        QTest::newRow("blank between digits") << "1 2" << 0;
+        QTest::newRow("blank after the sign") << "- 1" << 0;
+        QTest::newRow("two signs") << "+-1" << 0;
+    }
+    void kernelCellReadsAsTrimmedNumberElseZero() {
+        QFETCH(QString, cell);
+        QFETCH(int, coefficient);
         Fixture f;
         f.Find<QRadioButton>("rbtAverCustom")->setChecked(true);
         f.Find<QComboBox>("comboKernels")->setCurrentIndex(4);
-        const char *cells[9] = {"    ", "-", "-12", "7", "+5", "1", "1", "1", "1"};
-        for (int i = 0; i < 9; ++i) f.window.kernelEdits[i]->setText(QString::fromLatin1(cells[i]));
+        for (int i = 0; i < 9; ++i) f.window.kernelEdits[i]->setText(QString::number(i + 1));
+        f.window.kernelEdits[4]->setText(cell);
         f.Find<QDoubleSpinBox>("custom33Div")->setValue(4.5);
         f.Find<QDoubleSpinBox>("custom33Bias")->setValue(-3);
         f.Run();
         QVERIFY(f.capture.seen);
-        const int expected[9] = {0, 0, -12, 7, 5, 1, 1, 1, 1};
-        for (int i = 0; i < 9; ++i) QCOMPARE(f.capture.kernel.coefficients[i], expected[i]);
+        QCOMPARE(f.capture.kernel.coefficients[4], coefficient);
+        for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) QCOMPARE(f.capture.kernel.coefficients[i], i + 1);
         QCOMPARE(f.capture.kernel.divisor, 4.5);
         QCOMPARE(f.capture.kernel.bias, -3.0);
         QCOMPARE(f.capture.settings.colorMode, 4);
