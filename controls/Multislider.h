@@ -211,10 +211,10 @@ protected:
     // Key is a Qt key code; set to 0 when the key was handled.
     virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
 
-    void OnPaintHorizontal(TCanvas &Canvas);
-    void OnPaintVertical(TCanvas &Canvas);
-    void OnPaintLabelsHorizontal(TCanvas &Canvas);
-    void OnPaintLabelsVertical(TCanvas &Canvas);
+    // Painting in the control's orientation: the strip (background, track, focus, thumbs, range,
+    // marker, centre thumb), then tick marks and labels.
+    void OnPaintStrip(TCanvas &Canvas);
+    void OnPaintLabels(TCanvas &Canvas);
     void DrawSlider(TCanvas &Canvas, TRect R, TSliderArrow Arrow, bool Flat);
 
 private:

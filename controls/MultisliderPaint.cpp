@@ -1,6 +1,8 @@
 // Painting of TMultiSlider: background, track, focus, thumbs, range, marker, centre thumb, tick
 // marks and labels, in that order, through TCanvas. Painting also refreshes FThumbWidth,
 // FTrackLength and the three thumb rectangles that the mouse handling hits against.
+// Both orientations paint through the same code, which measures along the track and across it;
+// the few places where a vertical control is drawn differently say so.
 #include "Multislider.h"
 
 #include <QGuiApplication>
@@ -42,6 +44,23 @@ int FirstOnGrid(int start, int step, int from) {
     return start + (from - start + step - 1) / step * step;
 }
 
+// Positions along the track and across it, for either orientation: along is x on a horizontal
+// control and y on a vertical one. Painting measures in these and places pixels through here.
+struct Axes {
+    bool horizontal;
+
+    TPoint Point(int along, int across) const { return horizontal ? TPoint{along, across} : TPoint{across, along}; }
+    // [alongFirst, alongEnd) along the track by [acrossFirst, acrossEnd) across it.
+    TRect Rect(int alongFirst, int acrossFirst, int alongEnd, int acrossEnd) const {
+        return horizontal ? TRect{alongFirst, acrossFirst, alongEnd, acrossEnd}
+                          : TRect{acrossFirst, alongFirst, acrossEnd, alongEnd};
+    }
+    int AlongFirst(const TRect &r) const { return horizontal ? r.left : r.top; }
+    int AlongEnd(const TRect &r) const { return horizontal ? r.right : r.bottom; }
+    int AcrossFirst(const TRect &r) const { return horizontal ? r.top : r.left; }
+    int AcrossEnd(const TRect &r) const { return horizontal ? r.bottom : r.right; }
+};
+
 void SetSolid(TCanvas &canvas, TColor pen, TColor brush) {
     canvas.Pen = {pen, TPenStyle::psSolid};
     canvas.Brush = {brush, Qt::SolidPattern};
@@ -63,13 +82,8 @@ void TMultiSlider::Paint() {
         const TColor background = GetParentColor();
         SetSolid(canvas, background, background);
         canvas.Rectangle(bounds);
-        if (FHorizontal) {
-            OnPaintHorizontal(canvas);
-            OnPaintLabelsHorizontal(canvas);
-        } else {
-            OnPaintVertical(canvas);
-            OnPaintLabelsVertical(canvas);
-        }
+        OnPaintStrip(canvas);
+        OnPaintLabels(canvas);
     };
 
     if (!FDoubleBuffered) {
@@ -88,10 +102,14 @@ void TMultiSlider::Paint() {
     control.drawImage(QPoint(0, 0), FBuffer);
 }
 
-void TMultiSlider::OnPaintHorizontal(TCanvas &Canvas) {
+void TMultiSlider::OnPaintStrip(TCanvas &Canvas) {
+    const Axes axes{FHorizontal};
     const TRect T = GetSliderRect();
-    const int q = T.top;
-    const int h = T.Height() % 2 == 0 ? T.Height() - 1 : T.Height();
+    const int first = axes.AlongFirst(T);
+    const int end = axes.AlongEnd(T);
+    const int q = axes.AcrossFirst(T);
+    const int qEnd = axes.AcrossEnd(T);
+    const int h = (qEnd - q) % 2 == 0 ? qEnd - q - 1 : qEnd - q;
     UpdateThumbGeometry(T);
     const int m = FThumbWidth;
     const int half = m / 2;
@@ -101,14 +119,16 @@ void TMultiSlider::OnPaintHorizontal(TCanvas &Canvas) {
     Canvas.FillRect(T);
 
     if (FCtl3D) {
-        TRect R{T.left + m, T.top + 3, T.right - m + 1, T.bottom - 3};
+        TRect R = axes.Rect(first + m, q + 3, end - m + 1, qEnd - 3);
         Canvas.Frame3D(R, clBtnShadow, clBtnHighlight);
         Canvas.Frame3D(R, cl3DDkShadow, cl3DLight);
         Canvas.Brush.Color = FColor;
         Canvas.FillRect(R);
     } else {
+        // The flat track of a vertical control stops one pixel further from either end.
+        const int inset = FHorizontal ? m : m + 1;
         SetSolid(Canvas, clBtnText, FColor);
-        Canvas.Rectangle({T.left + m, T.top + 4, T.right - m, T.bottom - 4});
+        Canvas.Rectangle(axes.Rect(first + inset, q + 4, end - inset, qEnd - 4));
     }
 
     if (hasFocus()) {
@@ -122,87 +142,27 @@ void TMultiSlider::OnPaintHorizontal(TCanvas &Canvas) {
     const int lo = FInverted ? pR : pL;
     const int hi = FInverted ? pL : pR;
 
-    FLowThumbRect = {lo - half, q, lo + half, q + h};
+    FLowThumbRect = axes.Rect(lo - half, q, lo + half, q + h);
     DrawSlider(Canvas, FLowThumbRect, saLow, !FCtl3D || (FDragging && FDragTarget == dtLowThumb));
-    FHighThumbRect = {hi - half, q, hi + half, q + h};
+    FHighThumbRect = axes.Rect(hi - half, q, hi + half, q + h);
     DrawSlider(Canvas, FHighThumbRect, saHigh, !FCtl3D || (FDragging && FDragTarget == dtHighThumb));
 
     Canvas.Pen.Style = TPenStyle::psClear;
     Canvas.Brush = {FRangeColor, Qt::SolidPattern};
     if (!FShowCenter) {
-        Canvas.Rectangle({lo + half, q + 4, hi - half + 1, q + h - 3});
+        // The undivided range of a vertical control reaches two pixels closer to the strip's sides.
+        const int inset = FHorizontal ? 4 : 2;
+        Canvas.Rectangle(axes.Rect(lo + half, q + inset, hi - half + 1, q + h - inset + 1));
     } else {
-        const TRect below{lo + half, q + 5, pC - half + 1, T.bottom - 4};
-        if (below.left < below.right) Canvas.Rectangle(below);
-        const TRect above{pC - half + m, q + 5, hi - half + 1, T.bottom - 4};
+        if (lo + half < pC - half + 1) Canvas.Rectangle(axes.Rect(lo + half, q + 5, pC - half + 1, qEnd - 4));
         Canvas.Brush.Color = FRangeColor2;
-        if (above.left < above.right) Canvas.Rectangle(above);
+        if (pC - half + m < hi - half + 1) Canvas.Rectangle(axes.Rect(pC - half + m, q + 5, hi - half + 1, qEnd - 4));
     }
 
     DrawMarker(Canvas, T, lo, hi);
 
     SetSolid(Canvas, Canvas.Pen.Color, clBtnFace);
-    FCenterThumbRect = {pC - half, q, pC - half + m, q + h};
-    if (FShowCenter)
-        DrawSlider(Canvas, FCenterThumbRect, saCenter, !FCtl3D || (FDragging && FDragTarget == dtCenterThumb));
-    Canvas.Brush.Style = Qt::NoBrush;
-}
-
-void TMultiSlider::OnPaintVertical(TCanvas &Canvas) {
-    const TRect T = GetSliderRect();
-    const int q = T.left;
-    const int w = T.Width() % 2 == 0 ? T.Width() - 1 : T.Width();
-    UpdateThumbGeometry(T);
-    const int m = FThumbWidth;
-    const int half = m / 2;
-    const TColor background = GetParentColor();
-
-    SetSolid(Canvas, background, background);
-    Canvas.FillRect(T);
-
-    if (FCtl3D) {
-        TRect R{T.left + 3, T.top + m, T.right - 3, T.bottom - m + 1};
-        Canvas.Frame3D(R, clBtnShadow, clBtnHighlight);
-        Canvas.Frame3D(R, cl3DDkShadow, cl3DLight);
-        Canvas.Brush.Color = FColor;
-        Canvas.FillRect(R);
-    } else {
-        SetSolid(Canvas, clBtnText, FColor);
-        Canvas.Rectangle({T.left + 4, T.top + m + 1, T.right - 4, T.bottom - m - 1});
-    }
-
-    if (hasFocus()) {
-        Canvas.Pen = {clBtnText, TPenStyle::psSolid};
-        Canvas.DrawFocusRect(T.Inflated(-1, -1));
-    }
-
-    const int pL = GetWindowCoord(FPosLeft);
-    const int pR = GetWindowCoord(FPosRight);
-    const int pC = GetWindowCoord(FPosCenter);
-    const int lo = FInverted ? pR : pL;
-    const int hi = FInverted ? pL : pR;
-
-    FLowThumbRect = {q, lo - half, q + w, lo + half};
-    DrawSlider(Canvas, FLowThumbRect, saLow, !FCtl3D || (FDragging && FDragTarget == dtLowThumb));
-    FHighThumbRect = {q, hi - half, q + w, hi + half};
-    DrawSlider(Canvas, FHighThumbRect, saHigh, !FCtl3D || (FDragging && FDragTarget == dtHighThumb));
-
-    Canvas.Pen.Style = TPenStyle::psClear;
-    Canvas.Brush = {FRangeColor, Qt::SolidPattern};
-    if (!FShowCenter) {
-        Canvas.Rectangle({q + 2, lo + half, q + w - 1, hi - half + 1});
-    } else {
-        const TRect below{q + 5, lo + half, T.right - 4, pC - half + 1};
-        if (below.top < below.bottom) Canvas.Rectangle(below);
-        const TRect above{q + 5, pC - half + m, T.right - 4, hi - half + 1};
-        Canvas.Brush.Color = FRangeColor2;
-        if (above.top < above.bottom) Canvas.Rectangle(above);
-    }
-
-    DrawMarker(Canvas, T, lo, hi);
-
-    SetSolid(Canvas, Canvas.Pen.Color, clBtnFace);
-    FCenterThumbRect = {q, pC - half, q + w, pC - half + m};
+    FCenterThumbRect = axes.Rect(pC - half, q, pC - half + m, q + h);
     if (FShowCenter)
         DrawSlider(Canvas, FCenterThumbRect, saCenter, !FCtl3D || (FDragging && FDragTarget == dtCenterThumb));
     Canvas.Brush.Style = Qt::NoBrush;
@@ -213,6 +173,7 @@ void TMultiSlider::OnPaintVertical(TCanvas &Canvas) {
 // edge and the marker covers that part of the thumb.
 void TMultiSlider::DrawMarker(TCanvas &Canvas, const TRect &T, int lo, int hi) {
     if (!FVisualMinMax || !(FVisualMin < FPosRight) || !(FVisualMax > FPosLeft)) return;
+    const Axes axes{FHorizontal};
     const int half = FThumbWidth / 2;
     int a = GetWindowCoord(FVisualMin);
     int b = GetWindowCoord(FVisualMax);
@@ -223,9 +184,9 @@ void TMultiSlider::DrawMarker(TCanvas &Canvas, const TRect &T, int lo, int hi) {
         a = std::min(a, hi - half);
         b = std::max(b, lo + half + 1);
     }
-    const int first = std::min(a, b);
-    const int last = std::max(a, b);
-    const TRect V = FHorizontal ? TRect{first, T.top + 5, last, T.bottom - 4} : TRect{T.left + 5, first, T.right - 4, last};
+    const int q = axes.AcrossFirst(T);
+    const int qEnd = axes.AcrossEnd(T);
+    const TRect V = axes.Rect(std::min(a, b), q + 5, std::max(a, b), qEnd - 4);
 
     if (FVisualMinMaxDither == ds100) {
         Canvas.Brush = {FVisualMinMaxColor, ToQtBrushStyle(FVisualMinMaxStyle)};
@@ -236,18 +197,14 @@ void TMultiSlider::DrawMarker(TCanvas &Canvas, const TRect &T, int lo, int hi) {
     // it; along the track the grid ends at the screen's work area.
     const int d = DitherStep(FVisualMinMaxDither);
     const QScreen *display = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect work = display ? display->availableGeometry() : QRect(0, 0, V.right, V.bottom);
-    if (FHorizontal) {
-        const int xEnd = std::min(V.right - 1, work.width());
-        for (int x = FirstOnGrid(0, d, V.left); x <= xEnd; x += d)
-            for (int y = T.top + 5; y < T.bottom - 5; y += d)
-                if (V.Contains(x, y)) Canvas.SetPixel(x, y, FVisualMinMaxColor);
-    } else {
-        const int yEnd = std::min(V.bottom - 1, work.height());
-        for (int x = T.left + 5; x < T.right - 5; x += d)
-            for (int y = FirstOnGrid(0, d, V.top); y <= yEnd; y += d)
-                if (V.Contains(x, y)) Canvas.SetPixel(x, y, FVisualMinMaxColor);
-    }
+    const QRect work = display ? display->availableGeometry() : QRect();
+    const int workEnd = display ? (FHorizontal ? work.width() : work.height()) : axes.AlongEnd(V);
+    const int alongLast = std::min(axes.AlongEnd(V) - 1, workEnd);
+    for (int along = FirstOnGrid(0, d, axes.AlongFirst(V)); along <= alongLast; along += d)
+        for (int across = q + 5; across < qEnd - 5; across += d) {
+            const TPoint p = axes.Point(along, across);
+            if (V.Contains(p.x, p.y)) Canvas.SetPixel(p.x, p.y, FVisualMinMaxColor);
+        }
 }
 
 void TMultiSlider::DrawSlider(TCanvas &Canvas, TRect R, TSliderArrow Arrow, bool Flat) {
@@ -266,51 +223,34 @@ void TMultiSlider::DrawSlider(TCanvas &Canvas, TRect R, TSliderArrow Arrow, bool
     Canvas.SetPixel(R.right - 1, R.bottom - 1, clBtnShadow);
 
     SetSolid(Canvas, clBtnText, clBtnText);
-    const int s = FHorizontal ? R.Height() : R.Width();
-    const int x0 = R.left;
-    const int y0 = R.top;
-    const int m = FThumbWidth;
     if (!FShowArrows) return;
 
-    if (FHorizontal) {
-        switch (Arrow) {
-            case saLow:
-                Canvas.Polygon({{x0 + m / 3, y0 + s / 3}, {x0 + m / 3, y0 + 2 * s / 3}, {x0 + 2 * m / 3, y0 + s / 2}});
-                break;
-            case saHigh:
-                Canvas.Polygon({{x0 + 2 * m / 3, y0 + s / 3}, {x0 + 2 * m / 3, y0 + 2 * s / 3}, {x0 + m / 3, y0 + s / 2}});
-                break;
-            case saCenter: {
-                const int k = m / 5 + 1;
-                int e = x0 + m / 2 - 2;
-                Canvas.Polygon({{e, y0 + 4 * s / 12}, {e, y0 + 8 * s / 12}, {e - k, y0 + s / 2}});
-                e = x0 + m / 2;
-                Canvas.Polygon({{e, y0 + 4 * s / 12}, {e, y0 + 8 * s / 12}, {e + k, y0 + s / 2}});
-                break;
-            }
-        }
-    } else {
-        switch (Arrow) {
-            case saLow:
-                Canvas.Polygon({{x0 + s / 3, y0 + m / 3}, {x0 + 2 * s / 3, y0 + m / 3}, {x0 + s / 2, y0 + 2 * m / 3}});
-                break;
-            case saHigh:
-                Canvas.Polygon({{x0 + s / 3, y0 + 2 * m / 3}, {x0 + 2 * s / 3, y0 + 2 * m / 3}, {x0 + s / 2, y0 + m / 3}});
-                break;
-            case saCenter: {
-                const int k = m / 5 + 1;
-                int e = y0 + m / 2 - 1;
-                Canvas.Polygon({{x0 + 4 * s / 12, e}, {x0 + 8 * s / 12, e}, {x0 + 6 * s / 12, e - k}});
-                e = y0 + m / 2 + 1;
-                Canvas.Polygon({{x0 + 4 * s / 12, e}, {x0 + 8 * s / 12, e}, {x0 + 6 * s / 12, e + k}});
-                break;
-            }
+    // Triangle corners relative to the thumb's first corner: m along the track, s across it.
+    const Axes axes{FHorizontal};
+    const int m = FThumbWidth;
+    const int s = axes.AcrossEnd(R) - axes.AcrossFirst(R);
+    auto at = [&](int along, int across) { return axes.Point(axes.AlongFirst(R) + along, axes.AcrossFirst(R) + across); };
+    switch (Arrow) {
+        case saLow:
+            Canvas.Polygon({at(m / 3, s / 3), at(m / 3, 2 * s / 3), at(2 * m / 3, s / 2)});
+            break;
+        case saHigh:
+            Canvas.Polygon({at(2 * m / 3, s / 3), at(2 * m / 3, 2 * s / 3), at(m / 3, s / 2)});
+            break;
+        case saCenter: {
+            // Two triangles pointing apart; on a vertical control their bases stand one pixel later.
+            const int k = m / 5 + 1;
+            const int lower = m / 2 - (FHorizontal ? 2 : 1);
+            const int upper = m / 2 + (FHorizontal ? 0 : 1);
+            Canvas.Polygon({at(lower, 4 * s / 12), at(lower, 8 * s / 12), at(lower - k, s / 2)});
+            Canvas.Polygon({at(upper, 4 * s / 12), at(upper, 8 * s / 12), at(upper + k, s / 2)});
+            break;
         }
     }
 }
 
 // Tick marks at PosMin, PosMin + Frequency, ... up to PosMax, and one more at PosMax itself (drawn
-// twice when the steps reach it exactly). `Draw` gets the window coordinate of each tick.
+// twice when the steps reach it exactly). `drawTick` gets the window coordinate of each tick.
 template <typename DrawTick>
 static void ForEachTick(const TMultiSlider &slider, double frequency, DrawTick drawTick) {
     const double min = slider.PosMin();
@@ -328,62 +268,33 @@ static void ForEachTick(const TMultiSlider &slider, double frequency, DrawTick d
     }
 }
 
-void TMultiSlider::OnPaintLabelsHorizontal(TCanvas &Canvas) {
+void TMultiSlider::OnPaintLabels(TCanvas &Canvas) {
+    const Axes axes{FHorizontal};
     const TRect S = GetSliderRect();
     Canvas.Pen = {clBtnText, TPenStyle::psSolid};
     Canvas.Brush.Style = Qt::NoBrush;
-    int y = S.bottom + 1;
+    int line = axes.AcrossEnd(S) + 1;
 
     if (FTickMarks != tmNone) {
-        const bool lower = FTickMarks == tmBottomRight || FTickMarks == tmBoth;
-        const bool upper = FTickMarks == tmTopLeft || FTickMarks == tmBoth;
-        ForEachTick(*this, FFrequency, [&](int x) {
-            if (lower) Canvas.Line({x, y}, {x, y + 5});
-            if (upper) Canvas.Line({x, 1}, {x, 6});
+        const bool after = FTickMarks == tmBottomRight || FTickMarks == tmBoth;
+        const bool before = FTickMarks == tmTopLeft || FTickMarks == tmBoth;
+        auto tick = [&](int along, int across) { Canvas.Line(axes.Point(along, across), axes.Point(along, across + 5)); };
+        ForEachTick(*this, FFrequency, [&](int along) {
+            if (after) tick(along, line);
+            if (before) tick(along, 1);
         });
-        const int x = GetWindowCoord(FPosMax);
-        if (upper) Canvas.Line({x, 1}, {x, 6});
-        if (lower) Canvas.Line({x, y}, {x, y + 5});
-        if (lower) y += 6;
+        const int along = GetWindowCoord(FPosMax);
+        if (before) tick(along, 1);
+        if (after) tick(along, line);
+        // Labels beside a vertical control keep two pixels more from the ticks.
+        if (after) line += FHorizontal ? 6 : 8;
     }
 
     auto centredText = [&](double value) {
         const QString text = GetFormatString(value);
-        Canvas.TextOut(GetWindowCoord(value) - Canvas.TextWidth(text) / 2, y, text);
-    };
-    if (FShowLabels) {
-        centredText(FInverted ? FPosMax : FPosMin);
-        centredText(FInverted ? FPosMin : FPosMax);
-    }
-    if (FShowSliderLabels || FDragging) {
-        centredText(FPosLeft);
-        centredText(FPosRight);
-    }
-    if (FShowCenter && (FShowSliderLabels || FDragging)) centredText(FPosCenter);
-}
-
-void TMultiSlider::OnPaintLabelsVertical(TCanvas &Canvas) {
-    const TRect S = GetSliderRect();
-    Canvas.Pen = {clBtnText, TPenStyle::psSolid};
-    Canvas.Brush.Style = Qt::NoBrush;
-    int x = S.right + 1;
-
-    if (FTickMarks != tmNone) {
-        const bool right = FTickMarks == tmBottomRight || FTickMarks == tmBoth;
-        const bool left = FTickMarks == tmTopLeft || FTickMarks == tmBoth;
-        ForEachTick(*this, FFrequency, [&](int y) {
-            if (right) Canvas.Line({x, y}, {x + 5, y});
-            if (left) Canvas.Line({1, y}, {6, y});
-        });
-        const int y = GetWindowCoord(FPosMax);
-        if (left) Canvas.Line({1, y}, {6, y});
-        if (right) Canvas.Line({x, y}, {x + 5, y});
-        if (right) x += 8;
-    }
-
-    auto centredText = [&](double value) {
-        const QString text = GetFormatString(value);
-        Canvas.TextOut(x, GetWindowCoord(value) - Canvas.TextHeight(text) / 2, text);
+        const int extent = FHorizontal ? Canvas.TextWidth(text) : Canvas.TextHeight(text);
+        const TPoint at = axes.Point(GetWindowCoord(value) - extent / 2, line);
+        Canvas.TextOut(at.x, at.y, text);
     };
     if (FShowLabels) {
         centredText(FInverted ? FPosMax : FPosMin);

@@ -25,9 +25,12 @@ private slots:
     void labelsBelowTheTicks();
     void bufferedAndDirectAgree();
     void vertical();
+    void verticalCrossSections_data();
+    void verticalCrossSections();
 
 private:
     static int DarkPixels(const QImage &image, const QRect &area);
+    static QString Runs(const QImage &image, const QString &line);
 };
 
 int MultisliderPaintTest::DarkPixels(const QImage &image, const QRect &area) {
@@ -36,6 +39,40 @@ int MultisliderPaintTest::DarkPixels(const QImage &image, const QRect &area) {
         for (int x = area.left(); x <= area.right(); ++x)
             if (qGray(image.pixel(x, y)) < 120) ++n;
     return n;
+}
+
+// The pixels of one row or column as runs of colour letters, "3. 1s 9r": a count and a letter per
+// run. `line` names it: "row 30" or "col 9", optionally limited to a span, "col 9 60-72".
+QString MultisliderPaintTest::Runs(const QImage &image, const QString &line) {
+    const QStringList words = line.split(' ');
+    const bool isRow = words[0] == "row";
+    const int at = words[1].toInt();
+    int first = 0;
+    int last = (isRow ? image.width() : image.height()) - 1;
+    if (words.size() > 2) {
+        first = words[2].section('-', 0, 0).toInt();
+        last = words[2].section('-', 1, 1).toInt();
+    }
+    const std::pair<QColor, QChar> legend[] = {
+        {kBackground, '.'}, {kFace, 'f'},  {kText, 't'},          {kShadow, 's'},
+        {kHighlightBtn, 'h'}, {kDarkShadow, 'd'}, {kLight, 'l'}, {QColor(Qt::red), 'r'},
+        {kSelection, 'b'},  {QColor(0, 128, 0), 'g'}, {QColor(Qt::yellow), 'y'}};
+    QString letters;
+    for (int i = first; i <= last; ++i) {
+        const QColor c(isRow ? image.pixel(i, at) : image.pixel(at, i));
+        QChar letter = '?';
+        for (const auto &[colour, l] : legend)
+            if (colour == c) letter = l;
+        letters += letter;
+    }
+    QStringList runs;
+    for (int i = 0; i < letters.size();) {
+        int j = i;
+        while (j < letters.size() && letters[j] == letters[i]) ++j;
+        runs << QString::number(j - i) + letters[i];
+        i = j;
+    }
+    return runs.join(' ');
 }
 
 void MultisliderPaintTest::thumbsAndRange() {
@@ -272,6 +309,99 @@ void MultisliderPaintTest::vertical() {
     for (int v = 0; v <= 240; v += 20) ticks << s.GetWindowCoord(v);
     ticks << 245;
     QCOMPARE(PositionsOf(image, kText, 22, false), ticks);
+}
+
+// Every pixel of chosen rows and columns of a vertical slider: the seed range fixture turned
+// upright, a strip 19 wide and 259 tall, labels off. Thumbs cover rows 52..65 and 188..201.
+// Letters: . background, f face, t text, s shadow, h highlight, d dark shadow, l light, r the
+// track's red, b selection, g RangeColor2, y marker.
+void MultisliderPaintTest::verticalCrossSections_data() {
+    QTest::addColumn<bool>("ctl3D");
+    QTest::addColumn<bool>("showCenter");
+    QTest::addColumn<double>("visualMax");  // VisualMin is 0 where this is 255, else 100
+    QTest::addColumn<TDitherStyle>("dither");
+    QTest::addColumn<bool>("dragLow");
+    QTest::addColumn<QStringList>("lines");  // "row 30: 3. 1s ..."
+    // Track frames at x 3 and 15, 4 and 14, from y 14 to 245; the range covers x 2..16 between
+    // the thumbs' inner edges; raised thumbs with the corner in the background and the arrows
+    // pointing inwards.
+    QTest::newRow("raised") << true << false << 0.0 << TMultiSlider::ds100 << false
+                            << QStringList{"col 0: 53. 12l 1s 123. 12l 1s 57.",
+                                           "col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 122b 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
+                                           "row 30: 3. 1s 1d 9r 1l 1h 3.",
+                                           "row 52: 1. 17l 1s",
+                                           "row 56: 1l 1h 4f 7t 4f 1s 1d",
+                                           "row 61: 1l 1h 7f 1t 7f 1s 1d",
+                                           "row 100: 2. 15b 2.",
+                                           "row 197: 1l 1h 4f 6t 5f 1s 1d",
+                                           "row 245: 3. 13h 3."};
+    // Without the 3-D look the track is outlined in text at x 4 and 14, from y 15 to 243, one
+    // pixel shorter at each end than the raised track; thumbs are flat with four shadow corners.
+    QTest::newRow("flat") << false << false << 0.0 << TMultiSlider::ds100 << false
+                          << QStringList{"col 0: 52. 1s 12t 1s 122. 1s 12t 1s 57.",
+                                         "col 9: 15. 1t 36r 1t 3f 6t 3f 1t 122b 1t 3f 6t 3f 1t 41r 1t 15.",
+                                         "row 30: 4. 1t 9r 1t 4.",
+                                         "row 100: 2. 15b 2.",
+                                         "row 245: 19."};
+    // PosCenter 125 at y 127: the centre thumb covers 120..133 with its triangles in rows 123..126
+    // and 128..131; the two parts of the range cover x 5..13, in RangeColor above and RangeColor2
+    // below the centre thumb.
+    QTest::newRow("centre") << true << true << 0.0 << TMultiSlider::ds100 << false
+                            << QStringList{"col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 54b 1l 1h 1f 4t 1f 4t 1s 1d 54g 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
+                                           "col 12: 14. 1s 1d 36r 1l 1h 2f 1t 7f 1s 1d 54b 1l 1h 4f 1t 1f 1t 3f 1s 1d 54g 1l 1h 10f 1s 1d 42r 1l 1h 13.",
+                                           "row 100: 3. 1s 1d 9b 1l 1h 3.",
+                                           "row 123: 1l 1h 7f 1t 7f 1s 1d",
+                                           "row 127: 1l 1h 15f 1s 1d",
+                                           "row 131: 1l 1h 7f 1t 7f 1s 1d",
+                                           "row 150: 3. 1s 1d 9g 1l 1h 3."};
+    // VisualMin 100 and VisualMax 150 at y 105 and 150: the marker covers x 5..13, y 105..148.
+    QTest::newRow("marker") << true << false << 150.0 << TMultiSlider::ds100 << false
+                            << QStringList{"col 9 46-205: 6r 1l 1h 2f 6t 2f 1s 1d 39b 44y 39b 1l 1h 2f 6t 2f 1s 1d 4r",
+                                           "row 123: 2. 3b 9y 3b 2."};
+    // Dots every second pixel: columns 5..13 from the marker's edge, rows on the even grid from
+    // y 0, over the marker 66..188 (reaching the high thumb's first row).
+    QTest::newRow("dotted") << true << false << 255.0 << TMultiSlider::ds50 << false
+                            << QStringList{"col 9 62-72: 2f 1s 1d 1y 1b 1y 1b 1y 1b 1y",
+                                           "col 9 184-192: 1y 1b 1y 1b 1y 1h 2f 1t",
+                                           "col 12 46-205: 6r 1l 1h 2f 1t 7f 1s 1d 122b 1l 1h 10f 1s 1d 4r",
+                                           "row 100: 2. 3b 1y 1b 1y 1b 1y 1b 1y 1b 1y 3b 2.",
+                                           "row 101: 2. 15b 2."};
+    QTest::newRow("dragging the low thumb") << true << false << 0.0 << TMultiSlider::ds100 << true
+                                            << QStringList{"col 0: 52. 1s 12t 1s 123. 12l 1s 57.",
+                                                           "row 53: 1t 17f 1t",
+                                                           "row 189: 1l 16h 1s 1d"};
+}
+
+void MultisliderPaintTest::verticalCrossSections() {
+    QFETCH(bool, ctl3D);
+    QFETCH(bool, showCenter);
+    QFETCH(double, visualMax);
+    QFETCH(TDitherStyle, dither);
+    QFETCH(bool, dragLow);
+    QFETCH(QStringList, lines);
+    TMultiSlider s;
+    ApplySeedRange(s);
+    s.setHorizontal(false);
+    s.setShowLabels(false);
+    s.setShowSliderLabels(false);
+    s.setGeometry(0, 0, 19, 259);
+    s.setCtl3D(ctl3D);
+    s.setShowCenter(showCenter);
+    s.setRangeColor2(clGreen);
+    s.setPosCenter(125);
+    s.setVisualMin(visualMax == 255.0 ? 0.0 : 100.0);
+    s.setVisualMax(visualMax);
+    s.setVisualMinMaxDither(dither);
+    if (dragLow) {
+        Render(s);
+        SendMouse(s, QEvent::MouseButtonPress, {9, 59});
+        QVERIFY(s.Dragging());
+    }
+    const QImage strip = Render(s).copy(0, 0, 19, 259);
+    for (const QString &line : lines) {
+        const QString where = line.section(':', 0, 0);
+        QCOMPARE(where + ": " + Runs(strip, where), line);
+    }
 }
 
 QTEST_MAIN(MultisliderPaintTest)
