@@ -1,6 +1,10 @@
 // The "Run" button: one complete run of the effect on the host's pictures with the panel's
 // settings. Everything the click allocates (the sack and the tiled background) is owned here and
 // released on every way out, an exception in a stage included.
+//
+// The host's pictures are checked before anything touches them: a run they cannot carry ends
+// with the reason in the stage label, sends neither request 21 nor 25 and leaves them as they
+// were. A host that shuts the module down while it answers a request ends the click there.
 #include "frmMorvalenU.h"
 
 #include "IplImageUnit.h"
@@ -13,6 +17,8 @@
 #include <QTime>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -42,20 +48,83 @@ void StoreBgr(TColor color, uint8_t *bgr) {
     bgr[2] = static_cast<uint8_t>(color & 0xFF);
 }
 
-// A one-channel background of width x height covered with copies of the host's tile, row of
-// tiles by row of tiles from row 0 and column 0 in storage order; copies at the right and top
-// edges are cut off. None when the tile or the size is empty.
-imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_t height) {
+// Why the host's pictures cannot carry a run, shown in the stage label instead of running.
+constexpr char kPictureMissing[] = "Picture missing";
+constexpr char kPictureEmpty[] = "Picture empty";
+constexpr char kPictureTooLarge[] = "Picture too large";
+constexpr char kPicturesDiffer[] = "Pictures do not match";
+constexpr char kPictureFormat[] = "Picture format not supported";
+constexpr char kPictureDataShort[] = "Picture data too short";
+constexpr char kTileUnusable[] = "Background tile not usable";
+constexpr char kPicturesRefused[] = "Pictures not usable";
+
+int64_t PaddedRow(int32_t width, int32_t channels) { return (static_cast<int64_t>(width) * channels + 3) / 4 * 4; }
+
+// Why `image` cannot be walked as a width x height picture of `channels` 8-bit channels with
+// rows padded to 4 bytes, or null when it can. Header fields the host left at 0 are not checked;
+// a pixel block shorter than the rows it must hold is refused.
+const char *PictureProblem(const WorkImage *image, int32_t width, int32_t height, int32_t channels) {
+    if (!image || !image->imageData) return kPictureMissing;
+    if (image->width != width || image->height != height) return kPicturesDiffer;
+    const int64_t stride = PaddedRow(width, channels);
+    if ((image->channels != 0 && image->channels != channels) || (image->depth != 0 && image->depth != 8) ||
+        (image->widthStep != 0 && image->widthStep != stride))
+        return kPictureFormat;
+    if (image->imageSize != 0 && image->imageSize < stride * height) return kPictureDataShort;
+    return nullptr;
+}
+
+// Why the answers to requests 1 to 4 and 6 (a contour without a picture counts as none) cannot
+// carry a run, or null when they can. Nothing is touched before this says yes.
+const char *RunPicturesProblem(const std::array<intptr_t, 7> &answers) {
+    const auto image = [&answers](int32_t request) {
+        const auto *answer = reinterpret_cast<const HostImage *>(answers[request - 1]);
+        return answer ? answer->image : nullptr;
+    };
+    const WorkImage *output = image(RequestOutputImage);
+    if (!output) return kPictureMissing;
+    const int32_t width = output->width, height = output->height;
+    if (width <= 0 || height <= 0) return kPictureEmpty;
+    // The engine's neighbour offsets are 32-bit byte offsets from the first pixel.
+    if (height > std::numeric_limits<int32_t>::max() / (3 * static_cast<int64_t>(width) + 3)) return kPictureTooLarge;
+    const std::pair<int32_t, int32_t> pictures[] = {{RequestOutputImage, 3}, {RequestSourceImage, 3},
+                                                    {RequestNextCellImage, 1}, {RequestCellImage, 1}};
+    for (const auto &[request, channels] : pictures)
+        if (const char *problem = PictureProblem(image(request), width, height, channels)) return problem;
+    if (const WorkImage *contour = image(RequestContourImage)) return PictureProblem(contour, width, height, 1);
+    return nullptr;
+}
+
+// A header over the host's tile pixels, or none when the bitmap's rows contradict its size: it
+// needs a row and a column at least, and its rows must lie one padded width apart in one block,
+// the last row at the lowest address. A one-row tile can only be taken at its word.
+imaging::OwnedImage TileHeader(HostBitmap *tile) {
     const int32_t tileWidth = tile->GetWidth();
     const int32_t tileHeight = tile->GetHeight();
-    imaging::OwnedImage tileHeader = CreateImageHeader(tileWidth, tileHeight, kGrayImage);
+    if (tileWidth < 1 || tileHeight < 1) return nullptr;
+    imaging::OwnedImage header = CreateImageHeader(tileWidth, tileHeight, kGrayImage);
+    if (!header) return nullptr;
+    const auto address = [tile](int32_t row) { return reinterpret_cast<uintptr_t>(tile->ScanLine(row)); };
+    const uintptr_t first = address(0), last = address(tileHeight - 1);
+    if (first == 0 || last == 0) return nullptr;
+    if (tileHeight > 1) {
+        const auto stride = static_cast<uintptr_t>(header->widthStep);
+        if (first - address(1) != stride || first - last != stride * static_cast<uintptr_t>(tileHeight - 1))
+            return nullptr;
+    }
+    header->imageData = header->imageDataOrigin = reinterpret_cast<uint8_t *>(last);
+    header->imageSize = header->widthStep * tileHeight;
+    return header;
+}
+
+// A one-channel background of width x height covered with copies of the host's tile, row of
+// tiles by row of tiles from row 0 and column 0 in storage order; copies at the right and top
+// edges are cut off. None when the tile is refused (TileHeader) or memory runs out.
+imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_t height) {
+    imaging::OwnedImage tileHeader = TileHeader(tile);
     imaging::OwnedImage background = CreateImageHeader(width, height, kGrayImage);
     if (!tileHeader || !background || !imaging::AllocateImage(background.get(), true, 0)) return nullptr;
-    // A header over the host's pixels: all rows in one block, the last row at the lowest address.
-    uint8_t *tilePixels = tile->ScanLine(tileHeight - 1);
-    if (!tilePixels) return nullptr;
-    tileHeader->imageData = tileHeader->imageDataOrigin = tilePixels;
-    tileHeader->imageSize = tileHeader->widthStep * tileHeight;
+    const int32_t tileWidth = tileHeader->width, tileHeight = tileHeader->height;
 
     imaging::OwnedRoi roi = imaging::CreateRoi(0, 0, 0, tileWidth, tileHeight);
     background->roi = roi.get();
@@ -75,7 +144,7 @@ imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_
 bool TfrmMorvalen::CheckHostImages() {
     for (int32_t request = RequestOutputImage; request <= RequestBackgroundTile; ++request)
         hostAnswers[request - 1] = SendRequest(request);
-    return hostAnswers[RequestOutputImage - 1] != 0;
+    return hostAnswers[RequestOutputImage - 1] != 0 && !Released();
 }
 
 void TfrmMorvalen::ShowProgress() {
@@ -90,36 +159,33 @@ void TfrmMorvalen::btnRunClick() {
     AutomataSettings &settings = *automata->settings;
     try {
         if (!CheckHostImages()) return;
+        // A run the pictures cannot carry says why and leaves the host's pictures as they were.
+        const auto refuse = [this](const char *why) { ui->labStage->setText(QString::fromLatin1(why)); };
+        if (const char *problem = RunPicturesProblem(hostAnswers)) return refuse(problem);
         const auto answer = [this](int32_t request) { return reinterpret_cast<HostImage *>(hostAnswers[request - 1]); };
-        // Without any of the four working pictures there is nothing to run on.
-        for (int32_t request : {RequestSourceImage, RequestNextCellImage, RequestCellImage})
-            if (!answer(request)) return;
         HostImage *output = answer(RequestOutputImage);
 
-        WorkImage *contourImage = nullptr;
-        if (HostImage *contour = answer(RequestContourImage)) {
-            contourImage = contour->image;
-        } else {
+        imaging::OwnedImage tiledBackground;
+        if (auto *tile = reinterpret_cast<HostBitmap *>(hostAnswers[RequestBackgroundTile - 1])) {
+            const int32_t width = output->bitmap ? output->bitmap->GetWidth() : output->image->width;
+            const int32_t height = output->bitmap ? output->bitmap->GetHeight() : output->image->height;
+            if (width != output->image->width || height != output->image->height) return refuse(kPicturesDiffer);
+            tiledBackground = BuildTiledBackground(tile, width, height);
+            if (!tiledBackground) return refuse(kTileUnusable);
+        }
+
+        // A contour answer without a picture is no contour.
+        HostImage *contour = answer(RequestContourImage);
+        WorkImage *contourImage = contour ? contour->image : nullptr;
+        if (!contourImage) {
             if (ui->rbtSeedContour->isChecked()) ui->rbtSeedRandom->setChecked(true);
             ui->chkContourFix->setChecked(false);
         }
 
-        imaging::OwnedImage tiledBackground;
-        if (auto *tile = reinterpret_cast<HostBitmap *>(hostAnswers[RequestBackgroundTile - 1])) {
-            int32_t width = 0, height = 0;
-            if (output->bitmap) {
-                width = output->bitmap->GetWidth();
-                height = output->bitmap->GetHeight();
-            } else if (output->image) {
-                width = output->image->width;
-                height = output->image->height;
-            }
-            tiledBackground = BuildTiledBackground(tile, width, height);
-        }
-
         imaging::SetImage(answer(RequestCellImage)->image, 0);
-        automata->Prepare(output->image, answer(RequestSourceImage)->image, answer(RequestCellImage)->image,
-                          answer(RequestNextCellImage)->image, contourImage, tiledBackground.get());
+        if (!automata->Prepare(output->image, answer(RequestSourceImage)->image, answer(RequestCellImage)->image,
+                               answer(RequestNextCellImage)->image, contourImage, tiledBackground.get()))
+            return refuse(kPicturesRefused);
 
         int32_t colorMode = 0;
         if (ui->rbtAverTwo->isChecked()) colorMode = 2;
@@ -227,12 +293,14 @@ void TfrmMorvalen::btnRunClick() {
         ui->labStage->setText(QStringLiteral("Infecting..."));
         ui->labStage->repaint();
         SendRequest(RequestSeedingDone);
+        if (Released()) return;  // the host shut the module down: its pictures may be gone
         automata->Infect(progress);
 
         ui->labStage->setText(QStringLiteral("Post processing..."));
         ui->labStage->repaint();
         automata->PostProcess(progress);
         SendRequest(RequestRunDone);
+        if (Released()) return;
         ui->labStage->setText(QStringLiteral("Ready"));
     } catch (const std::exception &error) {
         // The stage label keeps the stage that failed; nothing of the click is left allocated.

@@ -113,8 +113,31 @@ void TfrmMorvalen::AttachToHostWindow(WId hostWindow) {
     if (!hostGeometry.isEmpty()) move(hostGeometry.center() - QPoint(width() / 2, height() / 2));
 }
 
+// Counts a handler as waiting for the host or a dialog for the lifetime of the guard.
+class TfrmMorvalen::HandlerGuard {
+public:
+    explicit HandlerGuard(TfrmMorvalen &window) : window_(window) { ++window_.FHandlerDepth; }
+    ~HandlerGuard() { --window_.FHandlerDepth; }
+    HandlerGuard(const HandlerGuard &) = delete;
+    HandlerGuard &operator=(const HandlerGuard &) = delete;
+
+private:
+    TfrmMorvalen &window_;
+};
+
 intptr_t TfrmMorvalen::SendRequest(int32_t request, intptr_t a) {
-    return hostCallback ? hostCallback(hostContext, request, a, 0) : 0;
+    // A window released earlier (inside a request still being answered) no longer talks to the host.
+    if (!hostCallback || FReleased) return 0;
+    const HandlerGuard waiting(*this);
+    return hostCallback(hostContext, request, a, 0);
+}
+
+void TfrmMorvalen::ReleaseAfterHandler() {
+    FCloseHandlerActive = false;
+    FReleased = true;
+    if (colorDialog->isVisible()) colorDialog->reject();
+    hide();
+    deleteLater();
 }
 
 void TfrmMorvalen::showEvent(QShowEvent *event) {
@@ -213,7 +236,13 @@ void TfrmMorvalen::shpInfectColorBrushChanged(uint color) { ruleColors[SelectedR
 void TfrmMorvalen::shpInfectColorMouseDown(TShape *, Qt::MouseButton) {
     // The dialog has to come up above the window, which stays on top again whatever the user chose.
     SetStayOnTop(false);
-    if (colorDialog->exec() == QDialog::Accepted) {
+    int choice = QDialog::Rejected;
+    {
+        const HandlerGuard waiting(*this);
+        choice = colorDialog->exec();
+    }
+    if (FReleased) return;
+    if (choice == QDialog::Accepted) {
         ui->shpInfectColor->setBrushColor(FromQColor(colorDialog->currentColor()));
         ruleColors[SelectedRuleItem()] = ui->shpInfectColor->BrushColor();
     }
@@ -252,7 +281,7 @@ void TfrmMorvalen::chkInactiveColorPropertiesChange() {
 
 void TfrmMorvalen::btnGetDominantClick() {
     const intptr_t answer = SendRequest(RequestDominantColor);
-    if (answer == 0) return;  // the host has no colour to offer
+    if (answer == 0 || FReleased) return;  // no colour to offer, or the host shut the module down
     const uint32_t color = *reinterpret_cast<const uint32_t *>(answer);
     ui->colorPicker->setColor(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255));
 }

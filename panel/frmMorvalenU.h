@@ -47,6 +47,15 @@ public:
     // calls this destroys the window itself.
     void RemoveCloseHandler() { FCloseHandlerActive = false; }
 
+    // True while a handler of the window waits for the host or a dialog: deleting the window then
+    // would pull it from under that handler.
+    bool InsideHandler() const { return FHandlerDepth > 0; }
+    // Hides the window for good and deletes it once control is back in the event loop. The
+    // handler that is waiting stops cleanly when the host returns (see Released()).
+    void ReleaseAfterHandler();
+    // The window was released while one of its handlers waited: the handler must stop.
+    bool Released() const { return FReleased; }
+
     // Makes the window a transient child of the host's native window (0: none), centred on it when
     // its place is known. Platforms without foreign windows leave the window on its own.
     void AttachToHostWindow(WId hostWindow);
@@ -96,7 +105,9 @@ private:
     bool CheckHostImages();
     void ShowProgress();
 
-    // The host's answer to `request`, or 0 when the host gave no callback.
+    class HandlerGuard;
+    // The host's answer to `request`, or 0 when the host gave no callback or the window was
+    // released. Check Released() after it: the host may have shut the module down meanwhile.
     intptr_t SendRequest(int32_t request, intptr_t a = 0);
     // The selected rule item, 0..12.
     int SelectedRuleItem() const { return FSelectedRuleItem; }
@@ -111,6 +122,8 @@ private:
     qint64 FRandomSeed = -1;
     bool FCloseHandlerActive = true;
     bool FRestyling = false;  // re-showing after a window-flag change is not a new showing
+    int FHandlerDepth = 0;    // handlers waiting for the host or a dialog, nested
+    bool FReleased = false;
 };
 
 #endif

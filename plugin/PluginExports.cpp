@@ -2,7 +2,8 @@
 //
 // The host calls every entry point on its user-interface thread, the thread of the tool window.
 // No exception leaves an entry point: each catches everything and answers as if nothing had been
-// done where it could not finish.
+// done where it could not finish. Every entry point may also be called from inside a request the
+// module is waiting on: a window is never deleted under a handler that is still running.
 #include "HostProtocol.h"
 #include "frmMorvalenU.h"
 
@@ -144,6 +145,12 @@ MORVALEN_EXPORT int32_t PPI_Shutdown(void) {
         if (!window) return 0;
         window->RemoveCloseHandler();
         ForgetCurrentWindow(state);
+        // From inside a request (or the colour dialog) the handler that waits still runs on the
+        // window: it goes once that handler has returned, and the application stays until then.
+        if (window->InsideHandler()) {
+            window->ReleaseAfterHandler();
+            return 0;
+        }
         delete window;
         ReleaseOwnApplicationIfUnused(state);
     } catch (...) {

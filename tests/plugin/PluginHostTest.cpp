@@ -23,7 +23,10 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,80 @@ QWidget *NewestWindow(const QList<QWidget *> &before) {
         if (widget->objectName() == QLatin1String("frmMorvalen") && !before.contains(widget)) return widget;
     return nullptr;
 }
+
+enum HostAction { Shutdown, Hide, Show, Execute, ShutdownAndExecute };
+
+// A picture of the host's with one header field changed; the pixels stay as they are.
+void Change(RecordingHost &host, int32_t request, const std::function<void(WorkImage &)> &change) {
+    change(*host.answers[request - 1].image);
+}
+
+// Another picture of the given size and kind in place of the host's answer to `request`.
+void Replace(RecordingHost &host, std::vector<imaging::OwnedImage> &keep, int32_t request, int32_t width,
+             int32_t height, int32_t kind) {
+    keep.push_back(testing_support::MakeImage(width, height, kind, 77));
+    host.answers[request - 1].image = keep.back().get();
+}
+
+struct PictureFault {
+    const char *name;
+    const char *reason;  // the stage label afterwards
+    void (*apply)(RecordingHost &host, std::vector<imaging::OwnedImage> &keep);
+};
+
+const PictureFault kPictureFaults[] = {
+    {"no source answer", "Picture missing", [](RecordingHost &h, auto &) { h.nullAnswer = RequestSourceImage; }},
+    {"no next-cell answer", "Picture missing", [](RecordingHost &h, auto &) { h.nullAnswer = RequestNextCellImage; }},
+    {"no cell answer", "Picture missing", [](RecordingHost &h, auto &) { h.nullAnswer = RequestCellImage; }},
+    {"output answer without picture", "Picture missing",
+     [](RecordingHost &h, auto &) { h.answers[0].image = nullptr; }},
+    {"cell answer without picture", "Picture missing",
+     [](RecordingHost &h, auto &) { h.answers[RequestCellImage - 1].image = nullptr; }},
+    {"source without pixels", "Picture missing",
+     [](RecordingHost &h, auto &) { Change(h, RequestSourceImage, [](WorkImage &i) { i.imageData = nullptr; }); }},
+    {"output of width 0", "Picture empty",
+     [](RecordingHost &h, auto &) { Change(h, RequestOutputImage, [](WorkImage &i) { i.width = 0; }); }},
+    {"source narrower", "Pictures do not match",
+     [](RecordingHost &h, auto &k) { Replace(h, k, RequestSourceImage, h.width - 1, h.height, kColorImage); }},
+    {"cell shorter", "Pictures do not match",
+     [](RecordingHost &h, auto &k) { Replace(h, k, RequestCellImage, h.width, h.height - 1, kGrayImage); }},
+    {"next cell taller", "Pictures do not match",
+     [](RecordingHost &h, auto &k) { Replace(h, k, RequestNextCellImage, h.width, h.height + 1, kGrayImage); }},
+    {"contour wider", "Pictures do not match",
+     [](RecordingHost &h, auto &k) {
+         h.withContour = true;
+         Replace(h, k, RequestContourImage, h.width + 3, h.height, kGrayImage);
+     }},
+    {"tile with an output bitmap of another size", "Pictures do not match",
+     [](RecordingHost &h, auto &) {
+         h.tile.emplace(2, 2);
+         h.outputBitmap.Claim(h.width, h.height + 1);
+     }},
+    {"one-channel output", "Picture format not supported",
+     [](RecordingHost &h, auto &k) { Replace(h, k, RequestOutputImage, h.width, h.height, kGrayImage); }},
+    {"three-channel next cell", "Picture format not supported",
+     [](RecordingHost &h, auto &) { Change(h, RequestNextCellImage, [](WorkImage &i) { i.channels = 3; }); }},
+    {"float source", "Picture format not supported",
+     [](RecordingHost &h, auto &) { Change(h, RequestSourceImage, [](WorkImage &i) { i.depth = 32; }); }},
+    {"next cell with a wider stride", "Picture format not supported",
+     [](RecordingHost &h, auto &) { Change(h, RequestNextCellImage, [](WorkImage &i) { i.widthStep += 4; }); }},
+    {"cell data a byte short", "Picture data too short",
+     [](RecordingHost &h, auto &) { Change(h, RequestCellImage, [](WorkImage &i) { i.imageSize -= 1; }); }},
+    {"output data a row short", "Picture data too short",
+     [](RecordingHost &h, auto &) { Change(h, RequestOutputImage, [](WorkImage &i) { i.imageSize -= i.widthStep; }); }},
+    {"negative data size", "Picture data too short",
+     [](RecordingHost &h, auto &) { Change(h, RequestSourceImage, [](WorkImage &i) { i.imageSize = -1; }); }},
+    {"tile wider than its rows", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(4, 3).Claim(5, 3); }},
+    {"tile taller than its rows", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(4, 3).Claim(4, 4); }},
+    {"tile narrower than its rows", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(8, 3).Claim(4, 3); }},
+    {"tile of height 0", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(4, 3).Claim(4, 0); }},
+    {"tile of width 0", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(4, 1).Claim(0, 1); }},
+};
 
 }  // namespace
 
@@ -451,13 +528,8 @@ private slots:
             for (int x = 0; x < host->width; ++x) QCOMPARE(int(testing_support::At(host->cell.get(), x, y)), 0);
     }
 
-    void missingPictureEndsTheClick_data() {
-        QTest::addColumn<int>("request");
-        for (int request : {1, 2, 3, 4}) QTest::newRow(qPrintable(QStringLiteral("request %1").arg(request))) << request;
-    }
-    void missingPictureEndsTheClick() {
-        QFETCH(int, request);
-        host->nullAnswer = request;
+    void missingOutputEndsTheClickSilently() {
+        host->nullAnswer = RequestOutputImage;
         const testing_support::RgbPicture before = testing_support::FromColorImage(host->output.get());
         Click("btnRun");
         QCOMPARE(host->RequestCodes(), (Codes{1, 2, 3, 4, 5, 6, 7}));
@@ -466,18 +538,132 @@ private slots:
         QVERIFY(before.rgb == testing_support::FromColorImage(host->output.get()).rgb);
     }
 
+    // Pictures a run cannot walk: the run says why, sends neither 21 nor 25, and touches nothing.
+    void unusablePicturesRefuseTheRun_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("reason");
+        for (int i = 0; i < int(std::size(kPictureFaults)); ++i)
+            QTest::newRow(kPictureFaults[i].name) << i << QString::fromLatin1(kPictureFaults[i].reason);
+    }
+    void unusablePicturesRefuseTheRun() {
+        QFETCH(int, fault);
+        QFETCH(QString, reason);
+        std::vector<imaging::OwnedImage> replacements;
+        kPictureFaults[fault].apply(*host, replacements);
+        Find<QRadioButton>("rbtSeedContour")->setChecked(true);
+        const testing_support::RgbPicture before = testing_support::FromColorImage(host->output.get());
+        Click("btnRun");
+        QCOMPARE(host->RequestCodes(), (Codes{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(Label("labStage"), reason);
+        QVERIFY(before.rgb == testing_support::FromColorImage(host->output.get()).rgb);
+        for (int y = 0; y < host->height; ++y)
+            for (int x = 0; x < host->width; ++x) QCOMPARE(int(testing_support::At(host->cell.get(), x, y)), 77);
+        QVERIFY(Find<QRadioButton>("rbtSeedContour")->isChecked());  // the panel is left as it was
+    }
+
+    void missingContourTurnsContourOptionsOff_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("no answer") << false;
+        QTest::newRow("answer without a picture") << true;
+    }
     void missingContourTurnsContourOptionsOff() {
+        QFETCH(bool, answered);
+        host->withContour = answered;
+        host->answers[RequestContourImage - 1].image = nullptr;
         Find<QRadioButton>("rbtSeedContour")->setChecked(true);
         Find<QCheckBox>("chkContourFix")->setChecked(true);
         Click("btnRun");
+        QCOMPARE(Label("labStage"), QStringLiteral("Ready"));
         QVERIFY(Find<QRadioButton>("rbtSeedRandom")->isChecked());
         QVERIFY(!Find<QCheckBox>("chkContourFix")->isChecked());
         host->withContour = true;
+        host->answers[RequestContourImage - 1].image = host->contour.get();
         Find<QRadioButton>("rbtSeedContour")->setChecked(true);
         Find<QCheckBox>("chkContourFix")->setChecked(true);
         Click("btnRun");
         QVERIFY(Find<QRadioButton>("rbtSeedContour")->isChecked());
         QVERIFY(Find<QCheckBox>("chkContourFix")->isChecked());
+    }
+
+    // ---- A host that calls the module back from inside a request ----
+
+    void hostCallsTheModuleFromARequest_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QList<int>>("requests");  // what the host saw, in order
+        const QList<int> run{1, 2, 3, 4, 5, 6, 7, 21, 25};
+        for (int request : {1, 4, 7, 21, 25})
+            QTest::newRow(qPrintable(QStringLiteral("shutdown in %1").arg(request)))
+                << "btnRun" << request << int(Shutdown) << run.mid(0, run.indexOf(request) + 1);
+        QTest::newRow("shutdown in 12") << "btnGetDominant" << 12 << int(Shutdown) << QList<int>{12};
+        QTest::newRow("shutdown in 22") << "btnUndo" << 22 << int(Shutdown) << QList<int>{22};
+        QTest::newRow("shutdown and execute in 21") << "btnRun" << 21 << int(ShutdownAndExecute) << run.mid(0, 8);
+        QTest::newRow("hide in 21") << "btnRun" << 21 << int(Hide) << run;
+        QTest::newRow("show in 1") << "btnRun" << 1 << int(Show) << run;
+        QTest::newRow("hide in 12") << "btnGetDominant" << 12 << int(Hide) << QList<int>{12};
+        QTest::newRow("execute in 1") << "btnRun" << 1 << int(Execute) << run;
+        QTest::newRow("execute in 25") << "btnRun" << 25 << int(Execute) << run;
+        QTest::newRow("execute in 12") << "btnGetDominant" << 12 << int(Execute) << QList<int>{12};
+    }
+    void hostCallsTheModuleFromARequest() {
+        QFETCH(QString, button);
+        QFETCH(int, request);
+        QFETCH(int, action);
+        QFETCH(QList<int>, requests);
+        const bool shutsDown = action == Shutdown || action == ShutdownAndExecute;
+        QPointer<QWidget> opened;
+        host->onRequest = [&](int32_t code) {
+            if (code != request) return;
+            if (shutsDown) QCOMPARE(shutdown(), 0);
+            if (action == Hide) svc(kSvcHideWindow, 0);
+            if (action == Show) svc(kSvcShowWindow, 0);
+            if (action == Execute || action == ShutdownAndExecute) opened = Open(*host, 9);
+        };
+        const testing_support::RgbPicture before = testing_support::FromColorImage(host->output.get());
+        const QColor picked = Find("colorPicker")->property("color").value<QColor>();
+        Click(qPrintable(button));
+        host->onRequest = nullptr;
+
+        const Codes seen = host->RequestCodes();
+        QCOMPARE(QList<int>(seen.begin(), seen.end()), requests);
+        const bool ran = requests.contains(RequestRunDone);
+        QCOMPARE(before.rgb != testing_support::FromColorImage(host->output.get()).rgb, ran);
+        if (!shutsDown) QCOMPARE(Label("labStage"), QStringLiteral("Ready"));
+        if (shutsDown) {
+            // The window waits for the event loop; until then it keeps still and hears nothing.
+            QVERIFY(window && !window->isVisible());
+            QCOMPARE(Find("colorPicker")->property("color").value<QColor>(), picked);
+            svc(kSvcShowWindow, 0);
+            QVERIFY(!window->isVisible() || window == opened);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(window.isNull(), shutsDown);
+        if (button == QLatin1String("btnGetDominant") && !shutsDown)
+            QCOMPARE(Find("colorPicker")->property("color").value<QColor>(), QColor(0x99, 0x66, 0x33, 255));
+        if (opened) {
+            QVERIFY(opened->isVisible());
+            if (window) {  // the first window stays open on its own once a newer one is current
+                QCOMPARE(shutdown(), 0);
+                QVERIFY(!opened);
+                window->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            window = opened;
+        }
+        host->requests.clear();
+    }
+
+    void shutdownWhileTheColourDialogIsOpen() {
+        Find<QTabWidget>("cxPageControl1")->setCurrentIndex(1);
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(qobject_cast<QColorDialog *>(QApplication::activeModalWidget()));
+            QCOMPARE(shutdown(), 0);
+        });
+        Click("shpInfectColor");
+        QVERIFY(window && !window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
     }
 };
 

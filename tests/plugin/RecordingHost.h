@@ -13,17 +13,28 @@
 #include <utility>
 #include <vector>
 
-// Rows bottom-up in one block: ScanLine(height - 1) is the lowest address.
+// Rows bottom-up in one block: ScanLine(height - 1) is the lowest address. Claim() makes it
+// report another size than its rows have, as a careless host's bitmap would; rows it does not
+// have are null.
 class TestBitmap final : public HostBitmap {
 public:
     TestBitmap(int32_t width, int32_t height, int32_t bytesPerPixel = 1)
         : width_(width), height_(height), stride_((width * bytesPerPixel + 3) / 4 * 4),
-          pixels_(static_cast<size_t>(stride_) * (height > 0 ? height : 0)) {}
+          pixels_(static_cast<size_t>(stride_) * (height > 0 ? height : 0)), claimedWidth_(width),
+          claimedHeight_(height) {}
 
-    uint8_t *ScanLine(int32_t row) override { return pixels_.data() + static_cast<size_t>(height_ - 1 - row) * stride_; }
+    uint8_t *ScanLine(int32_t row) override {
+        if (row < 0 || row >= height_) return nullptr;
+        return pixels_.data() + static_cast<size_t>(height_ - 1 - row) * stride_;
+    }
     void Unused() override {}
-    int32_t GetHeight() override { return height_; }
-    int32_t GetWidth() override { return width_; }
+    int32_t GetHeight() override { return claimedHeight_; }
+    int32_t GetWidth() override { return claimedWidth_; }
+
+    void Claim(int32_t width, int32_t height) {
+        claimedWidth_ = width;
+        claimedHeight_ = height;
+    }
 
     // Byte (x, y), rows counted in storage order (row 0 at the lowest address).
     uint8_t &At(int32_t x, int32_t y) { return pixels_[static_cast<size_t>(y) * stride_ + x]; }
@@ -31,6 +42,7 @@ public:
 private:
     int32_t width_, height_, stride_;
     std::vector<uint8_t> pixels_;
+    int32_t claimedWidth_, claimedHeight_;
 };
 
 struct RecordingHost {
