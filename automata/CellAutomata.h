@@ -94,6 +94,10 @@ public:
     // Restarts the generator from `seed`, for reproducible runs. The constructor seeds it from the clock.
     void SeedRandom(uint64_t seed) { random_.Seed(seed); }
 
+    // For tests: every RandomBelow(n) with n >= 1 takes its value from `script` (borrowed) until
+    // it is taken away with null; the generator does not move meanwhile.
+    void UseDrawScript(DrawScript *script) { random_.UseScript(script); }
+
     // ---- Growth rules ----
 
     // The direction the cell with rule `code` at (x, y) grows into, or -1. Sets ruleItem.

@@ -160,9 +160,11 @@ struct MomentState {
     double central[4][4] = {};
 };
 
-// Computes all moments with m + n <= 3: spatial ones exactly (integer row sums, combined in
-// double precision), central ones from them by the binomial expansion about the centroid.
-// False (state cleared) for an invalid image.
+// Computes all moments with m + n <= 3: spatial ones exactly (integer sums), the central ones of
+// order 2 as one division of an exact integer by M(0,0), so that central moments that are equal
+// are equal to the last bit, and those of order 3 by the binomial expansion about the centroid.
+// (Pictures more than 16384 pixels wide or high are summed in double precision.) False (state
+// cleared) for an invalid image.
 bool ComputeMoments(const WorkImage *grey, MomentState &state);
 
 // M(m, n) = sum of x^m y^n value; 0.0 when m + n > 3 or either is negative.

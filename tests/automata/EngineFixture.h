@@ -1,6 +1,7 @@
 // A tiny run for engine tests: the four pictures of one size bound to an engine whose generator
 // is seeded explicitly, with every semaphore open and branching, variation and post-processing
-// off. States are written to both grids, as seeding leaves them.
+// off. States are written to both grids, as seeding leaves them. A test that must hit one value
+// of a draw exactly hands the engine a script of draws instead.
 #ifndef MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 #define MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 
@@ -8,9 +9,12 @@
 #include "IplImageUnit.h"
 #include "TestPictures.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,11 +26,44 @@ using Color = std::array<uint8_t, 3>;  // blue, green, red
 inline constexpr int32_t kStepX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 inline constexpr int32_t kStepY[8] = {1, 1, 1, 0, 0, -1, -1, -1};
 
+using Draws = std::vector<uint32_t>;
+
+// Draws that the test dictates: RandomBelow(n) takes the next value of the script, and the bound
+// n of every draw is kept, so that a test sees which draws were made, in which order. A value
+// that is not below its bound, or a draw past the end of the script, fails the test (and gives 0).
+class ScriptedDraws : public DrawScript {
+public:
+    explicit ScriptedDraws(Draws values) : values_(std::move(values)) {}
+
+    uint32_t Draw(uint32_t n) override {
+        bounds.push_back(n);
+        if (next_ >= values_.size()) {
+            ADD_FAILURE() << "draw " << bounds.size() << " (below " << n << ") is past the end of the script";
+            return 0;
+        }
+        const uint32_t v = values_[next_++];
+        if (v >= n) {
+            ADD_FAILURE() << "draw " << bounds.size() << " is below " << n << ", the script gives " << v;
+            return 0;
+        }
+        return v;
+    }
+
+    size_t Left() const { return values_.size() - next_; }
+
+    Draws bounds;  // n of every draw so far
+
+private:
+    Draws values_;
+    size_t next_ = 0;
+};
+
 struct EngineRun {
     int32_t width, height;
     imaging::OwnedImage output, source, cells, nextCells;
     CellAutomata engine;
     std::vector<uint8_t> sack{17};
+    std::unique_ptr<ScriptedDraws> script;
 
     EngineRun(int32_t w, int32_t h, uint64_t seed = 1)
         : width(w),
@@ -59,6 +96,13 @@ struct EngineRun {
         s.colorTolerance = 20;
         SetSack({17});
         Bind();
+    }
+
+    // From now on the engine's draws come from `values`; the result keeps their bounds.
+    ScriptedDraws &Script(Draws values) {
+        script = std::make_unique<ScriptedDraws>(std::move(values));
+        engine.UseDrawScript(script.get());
+        return *script;
     }
 
     void SetSack(std::vector<uint8_t> codes) {

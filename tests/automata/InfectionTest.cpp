@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,23 +159,31 @@ TEST(InfectionStage, InfectionsPaintExactlyTheCellsTheyReach) {
     }
 }
 
+// The brightness v is the cell's source pixel (its painted pixel has the opposite brightness
+// here), its mean taken in integers, and the counts n v / 255 + 1 and n (255 - v) / 255 + 1 are
+// truncated: with n = 2 the second branch comes at v = 128 (and stops at 128 for darker).
 TEST(InfectionStage, BranchCountFollowsTheBranchMode) {
     struct Case {
         std::string name;
         int32_t probability, count, mode;
-        uint8_t grey;
+        Color source;
         std::set<int32_t> infections;  // infected neighbours after one growth, over many seeds
     };
     const std::vector<Case> cases = {
-        {"no branching at probability 0", 0, 2, 0, 128, {1}},
-        {"count 0 switches branching off", 100, 0, 0, 128, {1}},
-        {"fixed", 100, 2, 0, 128, {3}},
-        {"random count 0..n", 100, 2, 1, 128, {1, 2, 3}},
-        {"brighter: black gives one", 100, 2, 2, 0, {2}},
-        {"brighter: white gives n + 1", 100, 2, 2, 255, {4}},
-        {"darker: black gives n + 1", 100, 2, 3, 0, {4}},
-        {"darker: white gives one", 100, 2, 3, 255, {2}},
-        {"any other mode is fixed", 100, 2, 7, 128, {3}},
+        {"no branching at probability 0", 0, 2, 0, {128, 128, 128}, {1}},
+        {"count 0 switches branching off", 100, 0, 0, {128, 128, 128}, {1}},
+        {"fixed", 100, 2, 0, {128, 128, 128}, {3}},
+        {"random count 0..n", 100, 2, 1, {128, 128, 128}, {1, 2, 3}},
+        {"brighter: black gives one", 100, 2, 2, {0, 0, 0}, {2}},
+        {"brighter: white gives n + 1", 100, 2, 2, {255, 255, 255}, {4}},
+        {"brighter: 127 gives one", 100, 2, 2, {127, 127, 127}, {2}},
+        {"brighter: 128 gives two", 100, 2, 2, {128, 128, 128}, {3}},
+        {"brighter: a mean of 127.67 counts as 127", 100, 2, 2, {128, 127, 128}, {2}},
+        {"darker: black gives n + 1", 100, 2, 3, {0, 0, 0}, {4}},
+        {"darker: white gives one", 100, 2, 3, {255, 255, 255}, {2}},
+        {"darker: 127 gives two", 100, 2, 3, {127, 127, 127}, {3}},
+        {"darker: 128 gives one", 100, 2, 3, {128, 128, 128}, {2}},
+        {"any other mode is fixed", 100, 2, 7, {128, 128, 128}, {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,11 +193,64 @@ TEST(InfectionStage, BranchCountFollowsTheBranchMode) {
             run.settings().branchProbability = c.probability;
             run.settings().branchCount = c.count;
             run.settings().branchMode = c.mode;
-            run.SetSource(2, 2, {c.grey, c.grey, c.grey});
+            run.SetSource(2, 2, c.source);
+            run.SetOutput(2, 2, {uint8_t(255 - c.source[0]), uint8_t(255 - c.source[1]), uint8_t(255 - c.source[2])});
             seen.insert(GrowCentre(run, 17));
         }
         EXPECT_EQ(seen, c.infections);
     }
+}
+
+// Between 1 and 99 the cell branches when the draw a below 101 is at most the draw b below p; 0
+// and 100 draw nothing. A "Strict direction" cell aiming at a free neighbour draws nothing for
+// its main infection; its one branch then draws which side of its direction to take.
+TEST(InfectionStage, BranchTestAtItsBoundary) {
+    struct Case {
+        std::string name;
+        int32_t probability;
+        engine_test::Draws draws, bounds;
+        int32_t infections;
+    };
+    const std::vector<Case> cases = {
+        {"a below b", 50, {10, 20, 0}, {101, 50, 2}, 2},
+        {"a equal to b", 50, {30, 30, 1}, {101, 50, 2}, 2},
+        {"a above b", 50, {31, 30}, {101, 50}, 1},
+        {"p 1: a of 0 branches", 1, {0, 0, 0}, {101, 1, 2}, 2},
+        {"p 1: a of 1 does not", 1, {1, 0}, {101, 1}, 1},
+        {"p 99: a of 98 branches", 99, {98, 98, 0}, {101, 99, 2}, 2},
+        {"p 0 never branches", 0, {}, {}, 1},
+        {"p 100 always branches", 100, {1}, {2}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(5, 5);
+        run.settings().branchProbability = c.probability;
+        run.settings().branchCount = 1;
+        engine_test::ScriptedDraws &script = run.Script(c.draws);
+        EXPECT_EQ(GrowCentre(run, 11), c.infections);
+        EXPECT_EQ(script.bounds, c.bounds);
+        EXPECT_EQ(script.Left(), 0u);
+    }
+}
+
+// Quiet sweeps need not follow each other: the second one ends the stage even after a sweep that
+// grew. A "Closest color" cell finds nothing in sweep 0 (lastColor is still black), grows in
+// sweep 1 (its own colour of sweep 0 is the reference now), and its offspring finds nothing in
+// sweep 2, the second quiet sweep.
+TEST(InfectionStage, TheSecondQuietSweepEndsTheStageEvenAfterGrowth) {
+    EngineRun run(4, 3);
+    run.settings().colorTolerance = 10;
+    std::fill_n(run.buffers().lastColor, 3, uint8_t{0});
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) run.SetSource(x, y, {200, 200, 200});
+    run.SetSource(2, 1, {100, 100, 100});
+    run.SetOutput(1, 1, {100, 100, 100});
+    run.SetState(1, 1, 20);
+    int32_t calls = 0;
+    ASSERT_TRUE(run.engine.Infect([&calls] { ++calls; }));
+    EXPECT_EQ(run.State(2, 1), 20);
+    EXPECT_EQ(run.buffers().iteration, 2);
+    EXPECT_EQ(calls, 2);
 }
 
 // Probability p between 1 and 99 branches when RandomBelow(101) <= RandomBelow(p): (p + 1) / 202.
@@ -260,6 +322,8 @@ TEST(InfectionStage, InfectionColour) {
         Color base, expected;
         int32_t iteration = 0;
         bool slope = false;
+        double lowerSlope = 0.5, upperSlope = -0.5;
+        std::optional<Color> neighbourSource = {};  // of direction d, in place of the one below
     };
     // Around the cell (1, 1) of a 3x3 grid the neighbour in direction d has the grey source
     // 10 d + 10, except direction 4, whose source is (0, 100, 200), and direction 7, grey 200.
@@ -284,6 +348,15 @@ TEST(InfectionStage, InfectionColour) {
         {"slope from 128 at sweep 10", 0, 80, ones, 9, 0, 7, {100, 100, 3}, {95, 95, 0}, 10, true},
         {"slope at sweep 0", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {100, 100, 100}, 0, true},
         {"slope without a neighbour", 0, 80, ones, 9, 0, -1, {100, 100, 100}, {105, 105, 105}, 11, true},
+        // The upper slope from a mean of exactly 128 on, the lower one below it; a shift that is
+        // not whole is truncated toward zero.
+        {"slope at a mean of 128", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {95, 95, 95}, 10, true, 0.5, -0.5,
+         Color{128, 128, 128}},
+        {"slope at a mean of 127.67", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {105, 105, 105}, 10, true, 0.5, -0.5,
+         Color{128, 127, 128}},
+        {"slope up by 1.5", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {101, 101, 101}, 3, true},
+        {"slope down by 0.5", 0, 80, ones, 9, 0, 7, {100, 100, 100}, {99, 99, 99}, 1, true},
+        {"slope 0.7 in sweep 5", 0, 80, ones, 9, 0, 0, {10, 20, 250}, {13, 23, 253}, 5, true, 0.7, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +366,10 @@ TEST(InfectionStage, InfectionColour) {
             run.SetSource(1 + kStepX[d], 1 + kStepY[d], d == 4 ? Color{0, 100, 200} : Color{g, g, g});
         }
         run.SetSource(1, 1, {0, 100, 200});
+        if (c.neighbourSource) run.SetSource(1 + kStepX[c.d], 1 + kStepY[c.d], *c.neighbourSource);
         AutomataSettings &s = run.settings();
+        s.lowerSlope = c.lowerSlope;
+        s.upperSlope = c.upperSlope;
         s.colorMode = c.mode;
         s.blendPercent = c.blend;
         s.intensitySlope = c.slope;
@@ -336,6 +412,38 @@ TEST(InfectionStage, VariationShiftsBrightnessWithinTheIntensity) {
         uint8_t color[3] = {1, 2, 3};
         run.engine.VaryColor(color);
         EXPECT_EQ((Color{color[0], color[1], color[2]}), (Color{1, 2, 3}));
+    }
+}
+
+// Below 100 the chance is a draw r below 101 that must be less than the probability; from 100 on
+// nothing is drawn for it. The shift is the intensity less a draw below twice the intensity.
+TEST(InfectionStage, VariationAtItsBoundaries) {
+    struct Case {
+        std::string name;
+        int32_t probability, intensity;
+        engine_test::Draws draws, bounds;
+        Color in, out;
+    };
+    const std::vector<Case> cases = {
+        {"probability 0 draws nothing", 0, 20, {}, {}, {100, 100, 100}, {100, 100, 100}},
+        {"a draw just below the probability", 30, 20, {29, 0}, {101, 40}, {100, 100, 100}, {120, 120, 120}},
+        {"a draw equal to the probability", 30, 20, {30}, {101}, {100, 100, 100}, {100, 100, 100}},
+        {"probability 99, draw 99", 99, 20, {99}, {101}, {100, 100, 100}, {100, 100, 100}},
+        {"probability 100 draws only the shift", 100, 20, {39}, {40}, {100, 100, 100}, {81, 81, 81}},
+        {"above 100 likewise, clamped at 255", 130, 20, {0}, {40}, {250, 5, 128}, {255, 25, 148}},
+        {"clamped at 0", 100, 20, {39}, {40}, {250, 5, 128}, {231, 0, 109}},
+        {"intensity 0 shifts by nothing", 100, 0, {}, {}, {1, 2, 3}, {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(1, 1);
+        run.settings().varyProbability = c.probability;
+        run.settings().varyIntensity = c.intensity;
+        engine_test::ScriptedDraws &script = run.Script(c.draws);
+        Color color = c.in;
+        run.engine.VaryColor(color.data());
+        EXPECT_EQ(color, c.out);
+        EXPECT_EQ(script.bounds, c.bounds);
     }
 }
 

@@ -30,8 +30,13 @@ TEST(PostProcessing, PaintsUninfectedAndIsolatedPixels) {
         SCOPED_TRACE(c.name);
         EngineRun run(5, 4);
         run.Paint({1, 2, 3});
+        // The states are read from the next-cell grid; the cell grid may hold the stroke mask by
+        // now, here the opposite of the states.
         for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 5; ++x) run.SetState(x, y, states[y][x]);
+            for (int32_t x = 0; x < 5; ++x) {
+                run.SetState(x, y, states[y][x]);
+                *run.GrayAt(run.cells.get(), x, y) = states[y][x] == 0 ? 255 : 0;
+            }
         AutomataSettings &s = run.settings();
         s.replaceUninfected = c.replace;
         s.eliminateIsolated = c.eliminate;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -195,6 +196,9 @@ TEST(GrowthRules, LowestAndHighestSumRules) {
         {"falling along the directions", {80, 70, 60, 50, 40, 30, 20, 10}, {}, -1, 0},
         {"rising along the directions", {10, 20, 30, 40, 50, 60, 70, 80}, {}, 0, -1},
         {"only black is open", {0, 0, 0, 0, 0, 0, 0, 50}, {7}, 0, -1},
+        // The rise and fall is judged over all eight neighbours, the taken ones included.
+        {"uniform colour, neighbours taken", {90, 90, 90, 90, 90, 90, 90, 90}, {0, 5}, -1, -1},
+        {"falling, the last neighbour taken", {80, 70, 60, 50, 40, 30, 20, 10}, {7}, -1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,5 +312,144 @@ TEST(GrowthRules, TargetSectorsFollowTheAngleToTheTarget) {
             while (std::fabs(angle - sector * std::numbers::pi / 4) > std::numbers::pi / 8) ++sector;
             ASSERT_EQ(d, towards[dy > 0][sector + reference.RandomBelow(3)]) << "dx " << dx << ", dy " << dy;
         }
+    }
+}
+
+// Scripted draws pin what each draw of a rule decides. The random rule draws its start, then
+// tries up to three directions, then scans up from the start (itself included) and then down;
+// the direction rule draws which of its pair to try first, and falls back to a random direction
+// from 0; a target rule draws one of the three directions of its sector and, when that one is
+// not open, falls back to a random direction from it. The cell is (2, 2) of a 5x5 grid, whose
+// centre it is, so Implode and Explode aim at it from (1, 2) and (2, 1).
+TEST(GrowthRules, RandomChoicesFollowTheirDraws) {
+    struct Case {
+        std::string name;
+        int32_t code, x, y;
+        Directions occupied, closed;
+        engine_test::Draws draws;
+        int32_t expected;
+        float targetX = 0.0f, targetY = 0.0f;  // of Attract
+    };
+    const std::vector<Case> cases = {
+        {"random: the first try", 17, 2, 2, {}, {}, {5, 3}, 3},
+        {"random: the third try", 17, 2, 2, {0, 1, 3, 4, 5, 7}, {2}, {0, 1, 2, 6}, 6},
+        {"random: the scan up starts at the start", 17, 2, 2, {0, 1, 3, 4}, {6, 7}, {2, 0, 1, 3}, 2},
+        {"random: the scan goes up first", 17, 2, 2, {0, 2, 3, 4}, {6, 7}, {3, 0, 2, 4}, 5},
+        {"random: then down from the start", 17, 2, 2, {0, 2, 4, 5}, {6, 7}, {4, 0, 2, 5}, 3},
+        {"random: nothing open", 17, 2, 2, {0, 1, 2, 3, 4, 5, 6}, {7}, {6, 1, 2, 3}, -1},
+        {"direction: own free, no draw", 11, 2, 2, {}, {}, {}, 2},
+        {"direction: draw 0 tries the first of the pair", 11, 2, 2, {2}, {}, {0}, 1},
+        {"direction: draw 1 tries the second", 11, 2, 2, {2}, {}, {1}, 4},
+        {"direction: the drawn one taken, the other", 11, 2, 2, {2, 4}, {}, {1}, 1},
+        {"direction: pair taken, random from 0", 11, 2, 2, {1, 2, 4}, {}, {1, 1, 2, 4}, 0},
+        {"implode right: draw 0", 21, 1, 2, {}, {}, {0}, 2},
+        {"implode right: draw 1", 21, 1, 2, {}, {}, {1}, 4},
+        {"implode right: draw 2", 21, 1, 2, {}, {}, {2}, 7},
+        {"explode right: draw 2", 22, 1, 2, {}, {}, {2}, 0},
+        {"implode up: draw 0", 21, 2, 1, {}, {}, {0}, 2},
+        {"implode up: draw 2", 21, 2, 1, {}, {}, {2}, 0},
+        {"implode, drawn direction taken: random from it", 21, 1, 2, {4}, {}, {1, 4, 4, 4}, 5},
+        {"attract at a distance of exactly 0.5", 25, 2, 2, {}, {}, {1}, 4, 2.5f, 2.0f},
+        {"attract just nearer than 0.5: no draw", 25, 2, 2, {}, {}, {}, -1, 2.499f, 2.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRun run(5, 5);
+        GuidePictures guides(run, c.targetX, c.targetY);
+        OccupyNeighbours(run, c.x, c.y, c.occupied);
+        const int32_t item = c.code == 17 ? 2 : c.code <= 16 ? 1 : c.code == 25 ? 10 : 6;
+        CloseSemaphores(run, item, c.closed);
+        engine_test::ScriptedDraws &script = run.Script(c.draws);
+        EXPECT_EQ(run.Choose(c.code, c.x, c.y), c.expected);
+        EXPECT_EQ(script.Left(), 0u);
+        // The first draw has the rule's own bound; the tries of a random direction are below 8.
+        engine_test::Draws bounds(c.draws.size(), 8);
+        if (!bounds.empty()) bounds[0] = c.code == 17 ? 8 : c.code <= 16 ? 2 : 3;
+        EXPECT_EQ(script.bounds, bounds);
+    }
+}
+
+// The guide rules draw the direction to start from, visit it and those after it, then wrap round,
+// and keep the first of equally near values; "Track intensity" admits values on either bound of
+// its range. Around the cell (2, 2) directions 1 and 5 lie equally near the reference.
+TEST(GrowthRules, GuideRulesStartAtTheDrawnDirectionAndKeepTheFirstOfATie) {
+    struct Case {
+        int32_t draw, expected;
+    };
+    for (int32_t code : {23, 27, 24}) {
+        for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 5}, Case{5, 5}, Case{6, 1}}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << ", draw " << c.draw);
+            EngineRun run(5, 5);
+            GuidePictures guides(run, 0.0f, 0.0f);
+            run.settings().colorTolerance = 24;
+            AutomataBuffers &b = run.buffers();
+            WorkImage *guide = code == 23   ? guides.tile.get()
+                               : code == 27 ? b.intensityImage.get()
+                                            : b.momentMaskImage.get();
+            // Reference 100 (the cell's value) for tile and intensity, 255 for the stroke mask.
+            const uint8_t near = code == 24 ? 250 : 103, alsoNear = code == 24 ? 250 : 97, far = code == 24 ? 200 : 160;
+            *run.GrayAt(guide, 2, 2) = code == 24 ? 255 : 100;
+            for (int32_t d = 0; d < 8; ++d)
+                *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = d == 1 ? near : d == 5 ? alsoNear : far;
+            engine_test::ScriptedDraws &script = run.Script({static_cast<uint32_t>(c.draw)});
+            EXPECT_EQ(run.Choose(code, 2, 2), c.expected);
+            EXPECT_EQ(script.bounds, engine_test::Draws{8});
+        }
+    }
+
+    struct RangeCase {
+        uint8_t low, high;
+        int32_t draw, expected;
+    };
+    // Around the cell (value 100): 94, 95, 105, 106 in directions 0 to 3, 200 elsewhere.
+    for (const RangeCase c : {RangeCase{95, 105, 0, 1}, RangeCase{95, 105, 2, 2}, RangeCase{96, 105, 0, 2},
+                              RangeCase{95, 104, 2, 1}, RangeCase{96, 104, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << "range " << int(c.low) << ".." << int(c.high) << ", draw " << c.draw);
+        EngineRun run(5, 5);
+        GuidePictures guides(run, 0.0f, 0.0f);
+        run.settings().intensityRangeLow = c.low;
+        run.settings().intensityRangeHigh = c.high;
+        WorkImage *intensity = run.buffers().intensityImage.get();
+        const uint8_t around[8] = {94, 95, 105, 106, 200, 200, 200, 200};
+        *run.GrayAt(intensity, 2, 2) = 100;
+        for (int32_t d = 0; d < 8; ++d) *run.GrayAt(intensity, 2 + kStepX[d], 2 + kStepY[d]) = around[d];
+        run.Script({static_cast<uint32_t>(c.draw)});
+        EXPECT_EQ(run.Choose(27, 2, 2), c.expected);
+    }
+}
+
+// Each guide rule reads its own picture, for the reference at the cell as for the neighbours: the
+// tile's nearest value lies in direction 2, the intensity's in 6, the mask's highest in 4, and a
+// rule that read another picture, or took the reference from one, would land elsewhere.
+TEST(GrowthRules, EachGuideRuleReadsItsOwnPicture) {
+    EngineRun run(5, 5);
+    GuidePictures guides(run, 0.0f, 0.0f);
+    run.settings().colorTolerance = 24;
+    AutomataBuffers &b = run.buffers();
+    const auto fill = [&](WorkImage *picture, uint8_t cell, std::map<int32_t, uint8_t> values, uint8_t others) {
+        *run.GrayAt(picture, 2, 2) = cell;
+        for (int32_t d = 0; d < 8; ++d)
+            *run.GrayAt(picture, 2 + kStepX[d], 2 + kStepY[d]) = values.count(d) ? values[d] : others;
+    };
+    fill(guides.tile.get(), 100, {{2, 100}, {7, 52}}, 200);
+    fill(b.intensityImage.get(), 52, {{6, 52}}, 0);
+    fill(b.momentMaskImage.get(), 255, {{4, 254}}, 10);
+    for (auto [code, expected] : {std::pair{23, 2}, std::pair{27, 6}, std::pair{24, 4}}) {
+        run.Script({0});
+        EXPECT_EQ(run.Choose(code, 2, 2), expected) << "code " << code;
+    }
+}
+
+// Which neighbours are free is read from the next-cell grid, where the sweep's infections land,
+// not from the cell grid it started from.
+TEST(GrowthRules, FreeNeighboursAreThoseOfTheNextCellGrid) {
+    for (int32_t code : {17, 11}) {
+        EngineRun takenInNext(3, 3), takenInCells(3, 3);
+        for (int32_t d = 0; d < 8; ++d) {
+            if (d != 6) *takenInNext.GrayAt(takenInNext.nextCells.get(), 1 + kStepX[d], 1 + kStepY[d]) = 192;
+            *takenInCells.GrayAt(takenInCells.cells.get(), 1 + kStepX[d], 1 + kStepY[d]) = 192;
+        }
+        EXPECT_EQ(Outcomes(takenInNext, code, 1, 1), Directions{6}) << "code " << code;
+        EXPECT_EQ(Outcomes(takenInCells, code, 1, 1), code == 17 ? kAll : Directions{2}) << "code " << code;
     }
 }

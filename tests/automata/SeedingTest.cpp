@@ -179,6 +179,9 @@ TEST(SeedingStage, MaskStylesSeedFromTheSourcePicture) {
         SCOPED_TRACE(c.name);
         EngineRun run(64, 48, 2);
         run.Paint({c.grey, c.grey, c.grey});
+        const uint8_t opposite = static_cast<uint8_t>(255 - c.grey);  // the masks come from the source alone
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) run.SetOutput(x, y, {opposite, opposite, opposite});
         run.settings().seedStyle = c.style;
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_NEAR(run.Occupied() / (64.0 * 48.0), c.fraction, 0.03);
@@ -251,6 +254,8 @@ TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
 TEST(SeedingStage, GuidePicturesFollowTheSackWhateverTheStyle) {
     EngineRun run(12, 9);
     run.Paint({10, 20, 30});
+    for (int32_t y = 0; y < 9; ++y)  // the intensity picture is the grey output, not the source
+        for (int32_t x = 0; x < 12; ++x) run.SetOutput(x, y, {uint8_t(20 * x), uint8_t(25 * y), 90});
     run.settings().seedStyle = 9;
     run.settings().attractWindow = 4;
     run.SetSack({24, 25, 27});
@@ -411,4 +416,197 @@ TEST(SeedingStage, UnfilledPointEntriesAreNeverChosen) {
             EXPECT_EQ(at(b.attractorXImage.get(), x, y), 1.0f);
             EXPECT_EQ(at(b.attractorYImage.get(), x, y), 1.0f);
         }
+}
+
+// Random positions draw x, then y, and each planted seed draws its code from the sack; a try on
+// an occupied cell draws no code. With N = (4 div 2) (4 div 2) = 4 there are five tries.
+TEST(SeedingStage, RandomSeedsFollowTheirDraws) {
+    EngineRun run(4, 4);
+    run.settings().seedStyle = 0;
+    run.settings().seedWindow = 2;
+    run.SetSack({3, 17});
+    engine_test::ScriptedDraws &script = run.Script({1, 2, 1, 3, 0, 0, 1, 2, 0, 3, 1, 3, 3, 0});
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+    EXPECT_EQ(script.bounds, (engine_test::Draws{4, 4, 2, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 2}));
+    EXPECT_EQ(script.Left(), 0u);
+    const std::map<Position, uint8_t> expected = {{{1, 2}, 17}, {{3, 0}, 3}, {{0, 3}, 17}, {{3, 3}, 3}};
+    for (auto [x, y] : run.Seeds()) EXPECT_EQ(expected.count({x, y}) ? expected.at({x, y}) : 0, run.State(x, y));
+    EXPECT_EQ(run.Seeds().size(), expected.size());
+}
+
+// Jittered grid seeds: windows row by row, x moved by half less a draw below 2 half, then y, and
+// the result clamped to the last column and row. A 7x5 picture with windows of 4 (half 2).
+TEST(SeedingStage, DitheredGridSeedsFollowTheirDraws) {
+    EngineRun run(7, 5);
+    run.settings().seedStyle = 1;
+    run.settings().seedWindow = 4;
+    run.settings().ditherGrid = true;
+    engine_test::ScriptedDraws &script = run.Script({0, 3, 3, 0, 1, 0, 0, 3});
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+    EXPECT_EQ(script.bounds, engine_test::Draws(8, 4));
+    // Windows (0, 0): (4, 1); (4, 0): (5, 4); (0, 4): (3, 8) clamped to (3, 4); (4, 4): (8, 5) to (6, 4).
+    EXPECT_EQ(SeedSet(run), (std::set<Position>{{4, 1}, {5, 4}, {3, 4}, {6, 4}}));
+}
+
+// The mask walk visits mask pixels row by row in storage order; with reduceDensity r of 1 or
+// more each draws below r + 1 and only a draw of 0 keeps it, planted (drawing its code when the
+// sack has several). The contour holds pixels at (0, 0), (2, 0) and (1, 1).
+TEST(SeedingStage, DensityReductionFollowsItsDraws) {
+    struct Case {
+        int32_t reduce;
+        std::vector<uint8_t> sack;
+        engine_test::Draws draws, bounds;
+        std::map<Position, uint8_t> seeds;
+    };
+    const std::vector<Case> cases = {
+        {0, {17}, {}, {}, {{{0, 0}, 17}, {{2, 0}, 17}, {{1, 1}, 17}}},
+        {-2, {17}, {}, {}, {{{0, 0}, 17}, {{2, 0}, 17}, {{1, 1}, 17}}},
+        {1, {17}, {0, 1, 0}, {2, 2, 2}, {{{0, 0}, 17}, {{1, 1}, 17}}},
+        {3, {17}, {3, 0, 2}, {4, 4, 4}, {{{2, 0}, 17}}},
+        {1, {3, 17, 5}, {0, 1, 1, 0, 2}, {2, 3, 2, 2, 3}, {{{0, 0}, 17}, {{1, 1}, 5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "reduceDensity " << c.reduce << ", sack of " << c.sack.size());
+        EngineRun run(3, 2);
+        auto contour = MakeGray({{7, 0, 255}, {0, 1, 0}});
+        ASSERT_TRUE(run.Bind(contour.get(), nullptr));
+        run.settings().seedStyle = 2;
+        run.settings().reduceDensity = c.reduce;
+        run.SetSack(c.sack);
+        engine_test::ScriptedDraws &script = run.Script(c.draws);
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_EQ(script.bounds, c.bounds);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(run.State(x, y), c.seeds.count({x, y}) ? c.seeds.at({x, y}) : 0) << x << ", " << y;
+    }
+}
+
+// Range seeding plants where the grey source lies on or between the bounds, and the range fix
+// retires the cells outside; the output picture (grey 100 everywhere) plays no part. Five
+// tries, one per column and one again on column 1.
+TEST(SeedingStage, RangeSeedingBoundsAreInclusive) {
+    for (bool fix : {false, true}) {
+        SCOPED_TRACE(fix ? "fixed" : "not fixed");
+        EngineRun run(4, 1);
+        const uint8_t greys[4] = {49, 50, 200, 201};
+        for (int32_t x = 0; x < 4; ++x) {
+            run.SetSource(x, 0, {greys[x], greys[x], greys[x]});
+            run.SetOutput(x, 0, {100, 100, 100});
+        }
+        AutomataSettings &s = run.settings();
+        s.seedStyle = 8;
+        s.seedWindow = 1;
+        s.seedRangeLow = 50;
+        s.seedRangeHigh = 200;
+        s.fixOutsideRange = fix;
+        engine_test::ScriptedDraws &script = run.Script({0, 0, 1, 0, 2, 0, 3, 0, 1, 0});
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_EQ(script.Left(), 0u);
+        const uint8_t outside = fix ? 192 : 0;
+        const std::vector<uint8_t> expected = {outside, 17, 17, outside};
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(run.State(x, 0), expected[x]) << "x " << x;
+    }
+}
+
+// The second batch of double seeding plants only where the source (not the output, which has the
+// opposite brightness here) is dark (style 5) or bright (style 6). Three tries in each batch on
+// a 2x1 picture, black at x = 0 and white at x = 1.
+TEST(SeedingStage, DoubleSeedingJudgesTheSourcePicture) {
+    struct Case {
+        int32_t style;
+        uint32_t firstBatch;
+        engine_test::Draws secondBatch;
+    };
+    for (const Case &c : {Case{5, 1, {1, 1, 0}}, Case{6, 0, {0, 0, 1}}}) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style);
+        EngineRun run(2, 1);
+        run.SetSource(0, 0, {0, 0, 0});
+        run.SetSource(1, 0, {255, 255, 255});
+        run.SetOutput(0, 0, {255, 255, 255});
+        run.SetOutput(1, 0, {0, 0, 0});
+        run.settings().seedStyle = c.style;
+        run.settings().seedWindow = 1;
+        engine_test::Draws draws;
+        for (int32_t i = 0; i < 3; ++i) draws.insert(draws.end(), {c.firstBatch, 0});
+        for (uint32_t x : c.secondBatch) draws.insert(draws.end(), {x, 0});
+        engine_test::ScriptedDraws &script = run.Script(draws);
+        ASSERT_TRUE(run.engine.Seed(nullptr));
+        EXPECT_EQ(script.Left(), 0u);
+        EXPECT_EQ(run.State(0, 0), 17);
+        EXPECT_EQ(run.State(1, 0), 17);
+    }
+}
+
+// The stroke pass places one stroke per stroke cell from the output picture (its pixels and the
+// cell's own colour as the reference); the source, here a different picture, plays no part.
+TEST(SeedingStage, StrokesAreMeasuredOnTheOutputPicture) {
+    EngineRun run(40, 30, 3);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const uint8_t bar = y >= 12 && y < 18 ? 200 : 30, column = x >= 17 && x < 23 ? 200 : 30;
+            run.SetOutput(x, y, {bar, bar, uint8_t(bar + x % 3)});
+            run.SetSource(x, y, {column, column, column});
+        }
+    AutomataSettings &s = run.settings();
+    s.seedStyle = 1;
+    s.seedWindow = 10;
+    s.colorTolerance = 20;
+    run.SetSack({24});
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+
+    auto expected = MakeImage(40, 30, kGrayImage);
+    BeginMaskDrawing(expected.get(), expected->widthStep);
+    for (auto [x, y] : run.Seeds()) {
+        const Color reference = run.Output(x, y);
+        PlaceMomentStroke(run.output.get(), reference.data(), x, y, s.momentWindow, s.momentWindow, 20.0, 0);
+    }
+    EndMaskDrawing();
+    const WorkImage *mask = run.buffers().momentMaskImage.get();
+    ASSERT_TRUE(mask);
+    int32_t painted = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            ASSERT_EQ(*run.GrayAt(const_cast<WorkImage *>(mask), x, y), *run.GrayAt(expected.get(), x, y))
+                << "(" << x << ", " << y << ")";
+            painted += *run.GrayAt(expected.get(), x, y) != 0;
+        }
+    EXPECT_GT(painted, 0);
+}
+
+// Among equally near attractor points the first visited wins: tile rows in order, each left to
+// right. Points on a lattice of side 4 make every pixel between two or four of them a real tie.
+TEST(SeedingStage, TheFirstOfEquallyNearAttractorsWins) {
+    EngineRun run(12, 9);
+    AutomataBuffers &b = run.buffers();
+    b.attractorXImage = MakeImage(12, 9, kFloatImage);
+    b.attractorYImage = MakeImage(12, 9, kFloatImage);
+    run.settings().attractWindow = 4;
+    PointTable table{3, 3, 4, {}};
+    std::vector<float> xs, ys;
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) {
+            xs.push_back(float(4 * c + 1));
+            ys.push_back(float(4 * r + 1));
+            table.points.push_back(std::pair{xs.back(), ys.back()});
+        }
+    run.engine.BuildAttractorMaps(xs.data(), ys.data(), 3, 3);
+    const auto at = [&](const WorkImage *map, int32_t x, int32_t y) {
+        return reinterpret_cast<const float *>(map->imageData + y * map->widthStep)[x];
+    };
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const auto expected = Nearest(table, x, y);
+            EXPECT_EQ(at(b.attractorXImage.get(), x, y), expected.first) << "(" << x << ", " << y << ")";
+            EXPECT_EQ(at(b.attractorYImage.get(), x, y), expected.second) << "(" << x << ", " << y << ")";
+        }
+    // Pixels halfway between points, and (3, 3) between four of them.
+    struct Tie {
+        int32_t x, y;
+        float pointX, pointY;
+    };
+    for (const Tie t : {Tie{3, 1, 1, 1}, Tie{7, 1, 5, 1}, Tie{1, 7, 1, 5}, Tie{3, 3, 1, 1}, Tie{7, 7, 5, 5}}) {
+        EXPECT_EQ(at(b.attractorXImage.get(), t.x, t.y), t.pointX) << "(" << t.x << ", " << t.y << ")";
+        EXPECT_EQ(at(b.attractorYImage.get(), t.x, t.y), t.pointY) << "(" << t.x << ", " << t.y << ")";
+    }
 }

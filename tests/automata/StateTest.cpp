@@ -178,3 +178,23 @@ TEST(EngineState, RandomBelowIsUniform) {
         EXPECT_LT(chi, c.limit) << "n = " << c.n;
     }
 }
+
+// While a script is in place every draw with a bound of 1 or more takes its value (a bound of 0
+// or less draws nothing, as with the generator); taken away, the generator goes on as if the
+// scripted draws had not happened.
+TEST(EngineState, ScriptedDrawsStandInForTheGeneratorWithoutMovingIt) {
+    CellAutomata plain, scripted;
+    plain.SeedRandom(3);
+    scripted.SeedRandom(3);
+    engine_test::ScriptedDraws script({4, 0, 99});
+    scripted.UseDrawScript(&script);
+    EXPECT_EQ(scripted.RandomBelow(5), 4);
+    EXPECT_EQ(scripted.RandomBelow(0), 0);
+    EXPECT_EQ(scripted.RandomBelow(-3), 0);
+    EXPECT_EQ(scripted.RandomBelow(1), 0);
+    EXPECT_EQ(scripted.RandomBelow(100), 99);
+    EXPECT_EQ(script.bounds, (engine_test::Draws{5, 1, 100}));
+    EXPECT_EQ(script.Left(), 0u);
+    scripted.UseDrawScript(nullptr);
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(scripted.RandomBelow(1000), plain.RandomBelow(1000));
+}

@@ -130,6 +130,19 @@ TEST(MeasureMoments, ShapesOfTypicalWeightPictures) {
     EXPECT_EQ(failed.angle, 0.0);
 }
 
+// Equal spreads along both axes (a weight picture mirrored across y = x + 2, whose centroid lies
+// off the diagonal) give d exactly 0 and so the angle pi/2, whatever U(1,1) is; a d left at 1e-13
+// by rounding would turn the stroke to pi/4.
+TEST(MeasureMoments, EqualSpreadsAlongBothAxesGiveHalfPi) {
+    const auto weights = testing_support::MakeGray({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118},
+                                                    {0, 0, 0, 0}, {0, 118, 0, 0}});
+    MomentResult result;
+    ASSERT_TRUE(MeasureMoments(weights.get(), result));
+    EXPECT_EQ(result.central[2][0] - result.central[0][2], 0.0);
+    EXPECT_NE(result.central[1][1], 0.0);
+    EXPECT_EQ(result.angle, kHalfPi);
+}
+
 TEST(PlaceMomentStroke, SingleMatchingPixelDrawsNothing) {
     const auto picture = Picture(30, 20, [](int x, int y) { return x == 10 && y == 10; });
     const Placed p = Place(picture.get(), kRed, 10, 10, 14, 20.0, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using imaging_cases::Describe;
 using imaging_cases::GuardedImage;
@@ -122,4 +123,37 @@ TEST(Moments, RowsAtAndBeyondTheWidestExactSumStayAccurate) {
         expectClose(1, 2, 255 * s1);
         EXPECT_NEAR(imaging::CentralMoment(state, 0, 2), 255 * w * 0.5, 1e-6) << width;
     }
+}
+
+// A picture mirrored across the line y = x + c spreads equally along both axes, yet its centroid
+// lies off the diagonal, so U(2,0) and U(0,2) are reached through different numbers: they must
+// still come out equal to the last bit, and U(1,1) exact too.
+TEST(Moments, EqualSecondOrderCentralMomentsComeOutEqual) {
+    std::mt19937 random(5);
+    for (int32_t c = 1; c <= 4; ++c) {
+        for (int32_t trial = 0; trial < 50; ++trial) {
+            auto image = testing_support::MakeImage(14, 14, kGrayImage, 0);
+            for (int32_t k = 0; k < 6; ++k) {
+                const int32_t x = static_cast<int32_t>(random() % 14), y = static_cast<int32_t>(random() % 14);
+                const int32_t mirrorX = y - c, mirrorY = x + c;
+                if (mirrorX < 0 || mirrorX >= 14 || mirrorY < 0 || mirrorY >= 14) continue;
+                const uint8_t v = static_cast<uint8_t>(1 + random() % 255);
+                imaging::PutPixel(image.get(), x, y, &v);
+                imaging::PutPixel(image.get(), mirrorX, mirrorY, &v);
+            }
+            imaging::MomentState state;
+            ASSERT_TRUE(imaging::ComputeMoments(image.get(), state));
+            ASSERT_EQ(imaging::CentralMoment(state, 2, 0), imaging::CentralMoment(state, 0, 2))
+                << "mirror line y = x + " << c << ", trial " << trial;
+        }
+    }
+    // Four pixels mirrored across y = x + 2: M00 = 356, M10 = 532, M01 = 1244, M11 = 1772, and
+    // 356 U(2,0) = 356 x 1240 - 532^2 = 158416 = 356 x 4792 - 1244^2 = 356 U(0,2).
+    const auto four = testing_support::MakeGray({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118},
+                                                 {0, 0, 0, 0}, {0, 118, 0, 0}});
+    imaging::MomentState state;
+    ASSERT_TRUE(imaging::ComputeMoments(four.get(), state));
+    EXPECT_EQ(imaging::CentralMoment(state, 2, 0), 158416.0 / 356);
+    EXPECT_EQ(imaging::CentralMoment(state, 0, 2), 158416.0 / 356);
+    EXPECT_EQ(imaging::CentralMoment(state, 1, 1), (356.0 * 1772 - 532.0 * 1244) / 356);
 }
