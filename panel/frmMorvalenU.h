@@ -51,6 +51,10 @@ public:
     // its place is known. Platforms without foreign windows leave the window on its own.
     void AttachToHostWindow(WId hostWindow);
 
+    // The stages' progress report during a run: labTime shows the time since startTime (across
+    // midnight too) and is repainted at once when that text changes.
+    void ShowProgress();
+
     // Set by PPI_Execute.
     HostCallback hostCallback = nullptr;
     intptr_t hostContext = 0;
@@ -94,7 +98,6 @@ private:
     // RunDriver.cpp
     void btnRunClick();
     bool CheckHostImages();
-    void ShowProgress();
 
     // The host's answer to `request`, or 0 when the host gave no callback.
     intptr_t SendRequest(int32_t request, intptr_t a = 0);
@@ -110,7 +113,9 @@ private:
     int FSelectedRuleItem = 2;
     qint64 FRandomSeed = -1;
     bool FCloseHandlerActive = true;
-    bool FRestyling = false;  // re-showing after a window-flag change is not a new showing
+    bool FRestyling = false;
+    int FProgressSeconds = -1;  // the elapsed second ShowProgress formatted last, as FProgressText
+    QString FProgressText;  // re-showing after a window-flag change is not a new showing
 };
 
 #endif

@@ -75,6 +75,19 @@ struct Fixture {
     Capture capture;
 };
 
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
+
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 }  // namespace
 
 using Bytes = std::vector<uint8_t>;
@@ -343,6 +356,65 @@ private slots:
         f.host.onRequest = nullptr;
         f.Run();
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
+    }
+
+    // ---- Progress ----
+
+    // The elapsed time since the run started, as hours without padding, minutes and seconds;
+    // a start later in the day than now was yesterday.
+    void progressShowsTheElapsedTime_data() {
+        QTest::addColumn<int>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("just started") << 300 << "0:00:00";
+        QTest::newRow("past one second") << 1300 << "0:00:01";
+        QTest::newRow("past a minute") << 61300 << "0:01:01";
+        QTest::newRow("hours") << (3 * 3600 + 4 * 60 + 5) * 1000 + 300 << "3:04:05";
+        QTest::newRow("nearly a day") << (23 * 3600 + 59 * 60 + 59) * 1000 + 300 << "23:59:59";
+    }
+    void progressShowsTheElapsedTime() {
+        QFETCH(int, elapsedMs);
+        QFETCH(QString, text);
+        Fixture f;
+        double start = TimeOfDay() - elapsedMs / kMillisecondsPerDay;
+        if (start < 0) start += 1.0;  // started yesterday
+        f.window.startTime = start;
+        f.window.ShowProgress();
+        QCOMPARE(f.Find<QLabel>("labTime")->text(), text);
+    }
+
+    // Started at 23:59:00 yesterday: the time shown is now's time of day plus one minute.
+    void progressAcrossMidnight() {
+        const auto expected = [] {
+            const int ms = QTime::currentTime().msecsSinceStartOfDay() + 60000;
+            return QTime::fromMSecsSinceStartOfDay(ms / 1000 * 1000).toString(QStringLiteral("H:mm:ss"));
+        };
+        if (QTime::currentTime() >= QTime(23, 58, 50)) QSKIP("no midnight between 23:59 and now");
+        Fixture f;
+        f.window.startTime = QTime(23, 59, 0).msecsSinceStartOfDay() / kMillisecondsPerDay;
+        const QString before = expected();
+        f.window.ShowProgress();
+        const QString after = expected();
+        const QString shown = f.Find<QLabel>("labTime")->text();
+        QVERIFY2(shown == before || shown == after, qPrintable(shown + QStringLiteral(" instead of ") + before));
+    }
+
+    // The stages report once per row; the label is repainted only when its text changes, and a
+    // text set elsewhere (a new run shows "0:00:00") is replaced at the next report.
+    void progressRepaintsOnlyANewText() {
+        Fixture f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *label = f.Find<QLabel>("labTime");
+        PaintCounter paints;
+        label->installEventFilter(&paints);
+        f.window.startTime = TimeOfDay() - 1300 / kMillisecondsPerDay;
+        for (int row = 0; row < 100; ++row) f.window.ShowProgress();
+        QCOMPARE(label->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(paints.count, 1);
+        label->setText(QStringLiteral("0:00:00"));
+        f.window.ShowProgress();
+        QCOMPARE(label->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(paints.count, 2);
     }
 
     void fixedRandomSeedRepeatsTheResult() {
