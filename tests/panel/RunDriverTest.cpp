@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QMouseEvent>
 #include <QtTest>
 
 #include <stdexcept>
@@ -79,6 +81,13 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 
 double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
 
+void SendMouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
 // Counts the paint events of the widget it filters.
 struct PaintCounter : QObject {
     int count = 0;
@@ -141,6 +150,36 @@ private slots:
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x)
                 QCOMPARE(int(f.capture.tileRows[y][x]), 1 + x % tileWidth + 20 * (y % tileHeight));
+    }
+
+    // The tiled background takes the size of the output's bitmap, not of the working pictures.
+    // When the two differ, the background cannot serve the run and the engine refuses it: the
+    // output stays as it was. Without a tile the same bitmap stops nothing.
+    void tiledBackgroundTakesTheOutputBitmapsSize_data() {
+        QTest::addColumn<bool>("withTile");
+        QTest::newRow("tile: background of the bitmap's size, run refused") << true;
+        QTest::newRow("no tile: the bitmap's size does not matter") << false;
+    }
+    void tiledBackgroundTakesTheOutputBitmapsSize() {
+        QFETCH(bool, withTile);
+        Fixture f(10, 7);
+        TestBitmap larger(12, 9, 3);
+        f.host.answers[RequestOutputImage - 1].bitmap = &larger;
+        if (withTile) {
+            f.host.tile.emplace(4, 3);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) f.host.tile->At(x, y) = uint8_t(1 + x + 20 * y);
+        }
+        const testing_support::RgbPicture before = testing_support::FromColorImage(f.host.output.get());
+        f.Run();
+        const bool painted = testing_support::FromColorImage(f.host.output.get()).rgb != before.rgb;
+        QCOMPARE(painted, !withTile);
+        if (!withTile || !f.capture.seen) return;  // a refused run need not reach the host again
+        QCOMPARE(int(f.capture.tileRows.size()), 9);
+        for (int y = 0; y < 9; ++y) {
+            QCOMPARE(int(f.capture.tileRows[y].size()), 12);
+            for (int x = 0; x < 12; ++x) QCOMPARE(int(f.capture.tileRows[y][x]), 1 + x % 4 + 20 * (y % 3));
+        }
     }
 
     void noTileMeansNoBackground() {
@@ -356,6 +395,74 @@ private slots:
         f.host.onRequest = nullptr;
         f.Run();
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
+    }
+
+    // ---- The two range sliders inside the window ----
+
+    // Arrow keys reach the focused slider through the application hook, whichever widget they
+    // are sent to; drags move a thumb or the range; the run reads what the slider shows. Keys
+    // move both ends by whole pixels of the track (259 - 28 and 225 - 28 pixels for 0..255), and
+    // the slider reads whole numbers with the low end rounded down and the high end up.
+    void rangeSlidersInTheWindow_data() {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("key");  // 0: a drag instead
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QPoint>("drag");  // from x to y, on the thumb row
+        QTest::addColumn<QList<int>>("range");
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        QTest::newRow("seed range: two Right") << "trackSeedRange" << int(Qt::Key_Right) << none << 2 << QPoint()
+                                               << QList<int>{51, 203};
+        QTest::newRow("seed range: three Left") << "trackSeedRange" << int(Qt::Key_Left) << none << 3 << QPoint()
+                                                << QList<int>{46, 197};
+        QTest::newRow("seed range: Shift+Left moves the high end") << "trackSeedRange" << int(Qt::Key_Left) << shift
+                                                                   << 3 << QPoint() << QList<int>{49, 197};
+        QTest::newRow("intensity range: Right at the top stays") << "trackIntensityRange" << int(Qt::Key_Right)
+                                                                 << none << 2 << QPoint() << QList<int>{0, 255};
+        QTest::newRow("intensity range: Shift+Left") << "trackIntensityRange" << int(Qt::Key_Left) << shift << 10
+                                                     << QPoint() << QList<int>{0, 243};
+        QTest::newRow("seed range: drag the low thumb") << "trackSeedRange" << 0 << none << 0 << QPoint(59, 100)
+                                                        << QList<int>{94, 200};
+        QTest::newRow("seed range: drag the range") << "trackSeedRange" << 0 << none << 0 << QPoint(127, 147)
+                                                    << QList<int>{71, 222};
+        QTest::newRow("intensity range: drag the high thumb") << "trackIntensityRange" << 0 << none << 0
+                                                              << QPoint(211, 171) << QList<int>{0, 204};
+    }
+    void rangeSlidersInTheWindow() {
+        QFETCH(QString, slider);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, presses);
+        QFETCH(QPoint, drag);
+        QFETCH(QList<int>, range);
+        Fixture f;
+        const bool seedRange = slider == QLatin1String("trackSeedRange");
+        f.window.show();
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.Find<QTabWidget>("cxPageControl1")->setCurrentIndex(seedRange ? 0 : 1);
+        if (!seedRange) f.Find<QListWidget>("listSack")->setCurrentRow(9);  // brings the intensity range up
+        auto *s = f.Find<TMultiSlider>(qPrintable(slider));
+        QVERIFY(s->isVisible());
+        if (key != 0) {
+            s->setFocus();
+            QVERIFY(s->hasFocus());
+            for (int i = 0; i < presses; ++i) QTest::keyClick(&f.window, Qt::Key(key), modifiers);
+        } else {
+            const int y = (s->GetSliderRect().top + s->GetSliderRect().bottom) / 2;
+            SendMouse(s, QEvent::MouseButtonPress, {drag.x(), y}, Qt::LeftButton);
+            SendMouse(s, QEvent::MouseMove, {drag.y(), y}, Qt::LeftButton);
+            SendMouse(s, QEvent::MouseButtonRelease, {drag.y(), y}, Qt::LeftButton);
+        }
+        f.Run();
+        QVERIFY(f.capture.seen);
+        const AutomataSettings &st = f.capture.settings;
+        const QList<int> read = seedRange ? QList<int>{st.seedRangeLow, st.seedRangeHigh}
+                                          : QList<int>{st.intensityRangeLow, st.intensityRangeHigh};
+        QCOMPARE(read, range);
+        // The run reads the slider as it shows it.
+        QCOMPARE(read, (QList<int>{int(s->GetDProperty(2)), int(s->GetDProperty(3))}));
     }
 
     // ---- Progress ----
