@@ -151,7 +151,15 @@ void TfrmMorvalen::ShowProgress() {
     double elapsed = TimeOfDay() - startTime;
     if (elapsed < 0) elapsed += 1.0;  // the run went past midnight
     const int milliseconds = static_cast<int>(elapsed * kMillisecondsPerDay) % static_cast<int>(kMillisecondsPerDay);
-    ui->labTime->setText(QTime::fromMSecsSinceStartOfDay(milliseconds).toString(QStringLiteral("H:mm:ss")));
+    // The stages report once per row, many times a second: format only when the second changes,
+    // and repaint only when the label would show something new.
+    const int seconds = milliseconds / 1000;
+    if (seconds != FProgressSeconds) {
+        FProgressSeconds = seconds;
+        FProgressText = QTime::fromMSecsSinceStartOfDay(seconds * 1000).toString(QStringLiteral("H:mm:ss"));
+    }
+    if (ui->labTime->text() == FProgressText) return;
+    ui->labTime->setText(FProgressText);
     ui->labTime->repaint();
 }
 

@@ -60,6 +60,10 @@ public:
     // its place is known. Platforms without foreign windows leave the window on its own.
     void AttachToHostWindow(WId hostWindow);
 
+    // The stages' progress report during a run: labTime shows the time since startTime (across
+    // midnight too) and is repainted at once when that text changes.
+    void ShowProgress();
+
     // Set by PPI_Execute.
     HostCallback hostCallback = nullptr;
     intptr_t hostContext = 0;
@@ -103,7 +107,6 @@ private:
     // RunDriver.cpp
     void btnRunClick();
     bool CheckHostImages();
-    void ShowProgress();
 
     class HandlerGuard;
     // The host's answer to `request`, or 0 when the host gave no callback or the window was
@@ -124,6 +127,8 @@ private:
     bool FRestyling = false;  // re-showing after a window-flag change is not a new showing
     int FHandlerDepth = 0;    // handlers waiting for the host or a dialog, nested
     bool FReleased = false;
+    int FProgressSeconds = -1;  // the elapsed second ShowProgress formatted last, as FProgressText
+    QString FProgressText;
 };
 
 #endif

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QMouseEvent>
 #include <QtTest>
 
 #include <stdexcept>
@@ -75,6 +77,26 @@ struct Fixture {
     Capture capture;
 };
 
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
+
+void SendMouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 }  // namespace
 
 using Bytes = std::vector<uint8_t>;
@@ -128,6 +150,36 @@ private slots:
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x)
                 QCOMPARE(int(f.capture.tileRows[y][x]), 1 + x % tileWidth + 20 * (y % tileHeight));
+    }
+
+    // The tiled background takes the size of the output's bitmap, not of the working pictures.
+    // When the two differ, the background cannot serve the run and the engine refuses it: the
+    // output stays as it was. Without a tile the same bitmap stops nothing.
+    void tiledBackgroundTakesTheOutputBitmapsSize_data() {
+        QTest::addColumn<bool>("withTile");
+        QTest::newRow("tile: background of the bitmap's size, run refused") << true;
+        QTest::newRow("no tile: the bitmap's size does not matter") << false;
+    }
+    void tiledBackgroundTakesTheOutputBitmapsSize() {
+        QFETCH(bool, withTile);
+        Fixture f(10, 7);
+        TestBitmap larger(12, 9, 3);
+        f.host.answers[RequestOutputImage - 1].bitmap = &larger;
+        if (withTile) {
+            f.host.tile.emplace(4, 3);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) f.host.tile->At(x, y) = uint8_t(1 + x + 20 * y);
+        }
+        const testing_support::RgbPicture before = testing_support::FromColorImage(f.host.output.get());
+        f.Run();
+        const bool painted = testing_support::FromColorImage(f.host.output.get()).rgb != before.rgb;
+        QCOMPARE(painted, !withTile);
+        if (!withTile || !f.capture.seen) return;  // a refused run need not reach the host again
+        QCOMPARE(int(f.capture.tileRows.size()), 9);
+        for (int y = 0; y < 9; ++y) {
+            QCOMPARE(int(f.capture.tileRows[y].size()), 12);
+            for (int x = 0; x < 12; ++x) QCOMPARE(int(f.capture.tileRows[y][x]), 1 + x % 4 + 20 * (y % 3));
+        }
     }
 
     void noTileMeansNoBackground() {
@@ -343,6 +395,133 @@ private slots:
         f.host.onRequest = nullptr;
         f.Run();
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
+    }
+
+    // ---- The two range sliders inside the window ----
+
+    // Arrow keys reach the focused slider through the application hook, whichever widget they
+    // are sent to; drags move a thumb or the range; the run reads what the slider shows. Keys
+    // move both ends by whole pixels of the track (259 - 28 and 225 - 28 pixels for 0..255), and
+    // the slider reads whole numbers with the low end rounded down and the high end up.
+    void rangeSlidersInTheWindow_data() {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("key");  // 0: a drag instead
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QPoint>("drag");  // from x to y, on the thumb row
+        QTest::addColumn<QList<int>>("range");
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        QTest::newRow("seed range: two Right") << "trackSeedRange" << int(Qt::Key_Right) << none << 2 << QPoint()
+                                               << QList<int>{51, 203};
+        QTest::newRow("seed range: three Left") << "trackSeedRange" << int(Qt::Key_Left) << none << 3 << QPoint()
+                                                << QList<int>{46, 197};
+        QTest::newRow("seed range: Shift+Left moves the high end") << "trackSeedRange" << int(Qt::Key_Left) << shift
+                                                                   << 3 << QPoint() << QList<int>{49, 197};
+        QTest::newRow("intensity range: Right at the top stays") << "trackIntensityRange" << int(Qt::Key_Right)
+                                                                 << none << 2 << QPoint() << QList<int>{0, 255};
+        QTest::newRow("intensity range: Shift+Left") << "trackIntensityRange" << int(Qt::Key_Left) << shift << 10
+                                                     << QPoint() << QList<int>{0, 243};
+        QTest::newRow("seed range: drag the low thumb") << "trackSeedRange" << 0 << none << 0 << QPoint(59, 100)
+                                                        << QList<int>{94, 200};
+        QTest::newRow("seed range: drag the range") << "trackSeedRange" << 0 << none << 0 << QPoint(127, 147)
+                                                    << QList<int>{71, 222};
+        QTest::newRow("intensity range: drag the high thumb") << "trackIntensityRange" << 0 << none << 0
+                                                              << QPoint(211, 171) << QList<int>{0, 204};
+    }
+    void rangeSlidersInTheWindow() {
+        QFETCH(QString, slider);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, presses);
+        QFETCH(QPoint, drag);
+        QFETCH(QList<int>, range);
+        Fixture f;
+        const bool seedRange = slider == QLatin1String("trackSeedRange");
+        f.window.show();
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.Find<QTabWidget>("cxPageControl1")->setCurrentIndex(seedRange ? 0 : 1);
+        if (!seedRange) f.Find<QListWidget>("listSack")->setCurrentRow(9);  // brings the intensity range up
+        auto *s = f.Find<TMultiSlider>(qPrintable(slider));
+        QVERIFY(s->isVisible());
+        if (key != 0) {
+            s->setFocus();
+            QVERIFY(s->hasFocus());
+            for (int i = 0; i < presses; ++i) QTest::keyClick(&f.window, Qt::Key(key), modifiers);
+        } else {
+            const int y = (s->GetSliderRect().top + s->GetSliderRect().bottom) / 2;
+            SendMouse(s, QEvent::MouseButtonPress, {drag.x(), y}, Qt::LeftButton);
+            SendMouse(s, QEvent::MouseMove, {drag.y(), y}, Qt::LeftButton);
+            SendMouse(s, QEvent::MouseButtonRelease, {drag.y(), y}, Qt::LeftButton);
+        }
+        f.Run();
+        QVERIFY(f.capture.seen);
+        const AutomataSettings &st = f.capture.settings;
+        const QList<int> read = seedRange ? QList<int>{st.seedRangeLow, st.seedRangeHigh}
+                                          : QList<int>{st.intensityRangeLow, st.intensityRangeHigh};
+        QCOMPARE(read, range);
+        // The run reads the slider as it shows it.
+        QCOMPARE(read, (QList<int>{int(s->GetDProperty(2)), int(s->GetDProperty(3))}));
+    }
+
+    // ---- Progress ----
+
+    // The elapsed time since the run started, as hours without padding, minutes and seconds;
+    // a start later in the day than now was yesterday.
+    void progressShowsTheElapsedTime_data() {
+        QTest::addColumn<int>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("just started") << 300 << "0:00:00";
+        QTest::newRow("past one second") << 1300 << "0:00:01";
+        QTest::newRow("past a minute") << 61300 << "0:01:01";
+        QTest::newRow("hours") << (3 * 3600 + 4 * 60 + 5) * 1000 + 300 << "3:04:05";
+        QTest::newRow("nearly a day") << (23 * 3600 + 59 * 60 + 59) * 1000 + 300 << "23:59:59";
+    }
+    void progressShowsTheElapsedTime() {
+        QFETCH(int, elapsedMs);
+        QFETCH(QString, text);
+        Fixture f;
+        double start = TimeOfDay() - elapsedMs / kMillisecondsPerDay;
+        if (start < 0) start += 1.0;  // started yesterday
+        f.window.startTime = start;
+        f.window.ShowProgress();
+        QCOMPARE(f.Find<QLabel>("labTime")->text(), text);
+    }
+
+    // Started at 23:59:00 yesterday: the time shown is now's time of day plus one minute.
+    void progressAcrossMidnight() {
+        const auto expected = [] {
+            const int ms = QTime::currentTime().msecsSinceStartOfDay() + 60000;
+            return QTime::fromMSecsSinceStartOfDay(ms / 1000 * 1000).toString(QStringLiteral("H:mm:ss"));
+        };
+        if (QTime::currentTime() >= QTime(23, 58, 50)) QSKIP("no midnight between 23:59 and now");
+        Fixture f;
+        f.window.startTime = QTime(23, 59, 0).msecsSinceStartOfDay() / kMillisecondsPerDay;
+        const QString before = expected();
+        f.window.ShowProgress();
+        const QString after = expected();
+        const QString shown = f.Find<QLabel>("labTime")->text();
+        QVERIFY2(shown == before || shown == after, qPrintable(shown + QStringLiteral(" instead of ") + before));
+    }
+
+    // The stages report once per row; the label is repainted only when its text changes, and a
+    // text set elsewhere (a new run shows "0:00:00") is replaced at the next report.
+    void progressRepaintsOnlyANewText() {
+        Fixture f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *label = f.Find<QLabel>("labTime");
+        PaintCounter paints;
+        label->installEventFilter(&paints);
+        f.window.startTime = TimeOfDay() - 1300 / kMillisecondsPerDay;
+        for (int row = 0; row < 100; ++row) f.window.ShowProgress();
+        QCOMPARE(label->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(paints.count, 1);
+        label->setText(QStringLiteral("0:00:00"));
+        f.window.ShowProgress();
+        QCOMPARE(label->text(), QStringLiteral("0:00:01"));
+        QCOMPARE(paints.count, 2);
     }
 
     void fixedRandomSeedRepeatsTheResult() {
