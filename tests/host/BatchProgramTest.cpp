@@ -89,7 +89,7 @@ TEST_F(BatchProgram, BadInputGivesAClearMessageADistinctExitAndNoOutput) {
         int exitCode;
         const char *message;
     } cases[] = {
-        {{Path("missing.png"), QStringLiteral("-o"), out}, 3, "no such file"},
+        {{Path("missing.png"), QStringLiteral("-o"), out}, 3, "No such file or directory"},
         {{Path("empty.png"), QStringLiteral("-o"), out}, 3, "empty file"},
         {{Path("truncated.png"), QStringLiteral("-o"), out}, 3, "truncated.png"},
         {{Path("corrupt.png"), QStringLiteral("-o"), out}, 3, "corrupt.png"},
