@@ -363,13 +363,19 @@ int RunBatch(const HostOptions &options) {
 
         clock.restart();
         QImage result = session.Picture();
+        WriteOptions write = options.write;
         if (!alpha.isNull()) {
             const QString format = WriteFormatFor(job.output);
-            if (FormatKeepsAlpha(format)) result = WithAlpha(result, alpha);
-            else Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
-                           .arg(job.output, format.toUpper(), job.input));
+            if (FormatKeepsAlpha(format)) {
+                result = WithAlpha(result, alpha);
+                // Lossy WebP changes alpha too; its lossless mode keeps it exactly.
+                if (format == QLatin1String("webp")) write.quality = 100;
+            } else {
+                Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
+                          .arg(job.output, format.toUpper(), job.input));
+            }
         }
-        if (!WritePicture(result, job.output, options.write, &error)) {
+        if (!WritePicture(result, job.output, write, &error)) {
             Fail(error);
             note(kExitOutput);
             continue;

@@ -221,6 +221,36 @@ QString CheckTiff(const Bytes &b) {
     return {};
 }
 
+// Chunks from the signature to a whole IEND chunk.
+QString CheckPng(const Bytes &b) {
+    uint64_t at = 8;
+    while (b.Has(at, 8)) {
+        const uint64_t length = b.Number(at, 4, true);
+        const bool end = b.Number(at + 4, 4, true) == 0x49454E44;  // "IEND"
+        at += 12 + length;
+        if (at > b.Size()) break;
+        if (end) return {};
+    }
+    return QStringLiteral("the file ends before its end chunk");
+}
+
+// After the first scan starts, an end-of-image marker: the scan data escapes every 0xFF byte it
+// holds, so the pair FF D9 there can only be the marker.
+QString CheckJpeg(const QByteArray &bytes) {
+    const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
+    if (scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan) < 0) return QStringLiteral("the file ends before its end-of-image marker");
+    return {};
+}
+
+// The C text of XPM ends with "};" after its last string.
+QString CheckXpm(const QByteArray &bytes) {
+    static const QRegularExpression end(QStringLiteral("\\}\\s*;"));
+    const QString text = QString::fromLatin1(bytes);
+    const qsizetype lastString = text.lastIndexOf(QLatin1Char('"'));
+    if (lastString >= 0 && !end.match(text, lastString).hasMatch()) return QStringLiteral("the text ends before its closing \"};\"");
+    return {};
+}
+
 QString CheckXbm(const QByteArray &bytes) {
     const QString text = QString::fromLatin1(bytes);
     static const QRegularExpression widthPattern(QStringLiteral("#define\\s+\\S*width\\s+(\\d+)"));
@@ -230,7 +260,8 @@ QString CheckXbm(const QByteArray &bytes) {
     const qsizetype open = text.indexOf(QLatin1Char('{'));
     if (!width.hasMatch() || !height.hasMatch() || open < 0) return {};  // the reader refuses it
     const qsizetype close = text.indexOf(QLatin1Char('}'), open);
-    if (close < 0) return QStringLiteral("the pixel data ends without its closing brace");
+    static const QRegularExpression end(QStringLiteral("\\}\\s*;"));
+    if (close < 0 || !end.match(text, close).hasMatch()) return QStringLiteral("the pixel data ends before its closing \"};\"");
     const qsizetype needed = (width.captured(1).toLongLong() + 7) / 8 * height.captured(1).toLongLong();
     qsizetype found = 0;
     for (auto it = number.globalMatch(text.mid(open, close - open)); it.hasNext() && found < needed; it.next()) ++found;
@@ -246,6 +277,9 @@ QString FindStructuralDamage(const QByteArray &format, const QByteArray &bytes) 
     if (format == "gif") return CheckGif(b);
     if (format == "tif" || format == "tiff") return CheckTiff(b);
     if (format == "xbm") return CheckXbm(bytes);
+    if (format == "xpm") return CheckXpm(bytes);
+    if (format == "png") return CheckPng(b);
+    if (format == "jpeg" || format == "jpg") return CheckJpeg(bytes);
     return {};
 }
 
