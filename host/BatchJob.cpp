@@ -2,27 +2,33 @@
 #include "BatchJob.h"
 
 #include "EffectModule.h"
+#include "FileNames.h"
 #include "HostSession.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
+// File names in the text go out as the bytes they are.
 void Print(const QString &text) {
-    std::fputs(qPrintable(text), stderr);
+    std::fputs(NativeName(text).constData(), stderr);
     std::fputc('\n', stderr);
 }
 
@@ -94,19 +100,50 @@ struct Job {
     QString output;
 };
 
-// Pairs every input with its output; false and `error` when an output is not possible.
+bool IsFolder(const QString &path) {
+    struct stat status {};
+    return ::stat(NativeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Makes a folder and the folders above it; false with errno set.
+bool MakeFolders(const QString &path) {
+    const QByteArray name = NativeName(path);
+    for (qsizetype slash = 0;;) {
+        slash = name.indexOf('/', slash + 1);
+        const QByteArray part = slash < 0 ? name : name.left(slash);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash < 0) break;
+    }
+    if (IsFolder(path)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+// The file's own path with every link resolved; empty when it does not exist.
+QString RealPath(const QString &path) {
+    char resolved[PATH_MAX];
+    return ::realpath(NativeName(path).constData(), resolved) != nullptr ? NameFromNative(QByteArray(resolved)) : QString();
+}
+
+QString FolderOf(const QString &path) {
+    const QString folder = QFileInfo(path).path();
+    return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+// Pairs every input with its output and checks them all before anything runs: every folder is
+// writable, no two results share a file, nothing but a regular file is replaced, an input only
+// with --overwrite, and in folder mode (where the user named no file) no existing file either.
 int PlanOutputs(const HostOptions &options, QList<Job> *jobs, QString *error) {
-    const QFileInfo out(options.output);
-    const bool folder = options.inputs.size() > 1 || out.isDir() || options.output.endsWith(QLatin1Char('/'));
+    const bool folder = options.inputs.size() > 1 || IsFolder(options.output) || options.output.endsWith(QLatin1Char('/'));
     if (folder) {
-        if (!QDir().mkpath(options.output)) {
-            *error = QStringLiteral("%1: cannot make the output folder").arg(options.output);
+        if (!MakeFolders(options.output)) {
+            *error = QStringLiteral("%1: cannot make the output folder: %2").arg(options.output, SystemReason(errno));
             return kExitOutput;
         }
         for (const QString &input : options.inputs) {
             QString name = QFileInfo(input).fileName();
             if (WriteFormatFor(name).isEmpty()) name = QFileInfo(input).completeBaseName() + QStringLiteral(".png");
-            jobs->append({input, QDir(options.output).filePath(name)});
+            jobs->append({input, options.output.endsWith(QLatin1Char('/')) ? options.output + name : options.output + QLatin1Char('/') + name});
         }
     } else {
         if (WriteFormatFor(options.output).isEmpty()) {
@@ -116,27 +153,79 @@ int PlanOutputs(const HostOptions &options, QList<Job> *jobs, QString *error) {
         }
         jobs->append({options.inputs.first(), options.output});
     }
+    QStringList inputs;
+    for (const QString &input : options.inputs) inputs << RealPath(input);
+    QHash<QString, QString> planned;  // the real path of every result, to the input it comes from
     for (const Job &job : *jobs) {
-        const QFileInfo target(job.output);
-        const QFileInfo folderInfo(target.absolutePath());
-        if (!folderInfo.isDir() || !folderInfo.isWritable()) {
-            *error = QStringLiteral("%1: cannot write into %2").arg(job.output, target.absolutePath());
+        const OutputTarget target = InspectOutput(job.output);
+        if (!target.problem.isEmpty()) {
+            *error = target.problem;
             return kExitOutput;
         }
-        if (target.exists() && (target.isDir() || !target.isWritable())) {
-            *error = QStringLiteral("%1: cannot be replaced").arg(job.output);
+        const QString folderPath = FolderOf(target.path);
+        if (!IsFolder(folderPath) || ::access(NativeName(folderPath).constData(), W_OK) != 0) {
+            *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(IsFolder(folderPath) ? errno : ENOENT));
             return kExitOutput;
         }
-        if (options.overwrite) continue;
-        for (const QString &input : options.inputs) {
-            const QFileInfo source(input);
-            if (source.exists() && target.exists() && source.canonicalFilePath() == target.canonicalFilePath()) {
-                *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it").arg(job.output, input);
-                return kExitOutput;
-            }
+        const QString key = target.exists ? RealPath(target.path) : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
+        if (const auto other = planned.constFind(key); other != planned.constEnd()) {
+            *error = QStringLiteral("%1 and %2 would both be written to %3; only one result would be left")
+                         .arg(other.value(), job.input, job.output);
+            return kExitOutput;
+        }
+        planned.insert(key, job.input);
+        if (!target.exists || options.overwrite) continue;
+        const qsizetype input = inputs.indexOf(key);
+        if (input >= 0) {
+            *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it").arg(job.output, options.inputs[input]);
+            return kExitOutput;
+        }
+        if (folder) {
+            *error = QStringLiteral("%1 already exists and would be replaced; pass --overwrite to allow it").arg(job.output);
+            return kExitOutput;
         }
     }
     return kExitOk;
+}
+
+// The alpha channel of a picture (16 bits deep where the picture's is), or a null image when it
+// has none or is opaque all over.
+QImage AlphaChannel(const QImage &picture) {
+    if (!picture.hasAlphaChannel()) return {};
+    const bool deep = picture.depth() > 32;
+    const QImage source = picture.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    QImage alpha(picture.size(), deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    bool opaque = true;
+    for (int y = 0; y < source.height(); ++y) {
+        if (deep) {
+            const auto *from = reinterpret_cast<const QRgba64 *>(source.constScanLine(y));
+            auto *to = reinterpret_cast<quint16 *>(alpha.scanLine(y));
+            for (int x = 0; x < source.width(); ++x) opaque &= (to[x] = from[x].alpha()) == 0xFFFF;
+        } else {
+            const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            uchar *to = alpha.scanLine(y);
+            for (int x = 0; x < source.width(); ++x) opaque &= (to[x] = static_cast<uchar>(qAlpha(from[x]))) == 0xFF;
+        }
+    }
+    return opaque ? QImage() : alpha;
+}
+
+// The painted colours with the alpha channel the picture came with.
+QImage WithAlpha(const QImage &colour, const QImage &alpha) {
+    const bool deep = alpha.format() == QImage::Format_Grayscale16;
+    QImage result = colour.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        if (deep) {
+            auto *to = reinterpret_cast<QRgba64 *>(result.scanLine(y));
+            const auto *from = reinterpret_cast<const quint16 *>(alpha.constScanLine(y));
+            for (int x = 0; x < result.width(); ++x) to[x].setAlpha(from[x]);
+        } else {
+            auto *to = reinterpret_cast<QRgb *>(result.scanLine(y));
+            const uchar *from = alpha.constScanLine(y);
+            for (int x = 0; x < result.width(); ++x) to[x] = (to[x] & 0x00FFFFFFu) | static_cast<QRgb>(from[x]) << 24;
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -248,6 +337,8 @@ int RunBatch(const HostOptions &options) {
             continue;
         }
 
+        // The effect paints colour; the alpha channel goes back as it came.
+        const QImage alpha = AlphaChannel(picture);
         clock.restart();
         // Handed over, not shared: the result is then written into the same pixels.
         session.SetPicture(std::exchange(picture, QImage()));
@@ -271,7 +362,20 @@ int RunBatch(const HostOptions &options) {
         }
 
         clock.restart();
-        if (!WritePicture(session.Picture(), job.output, options.write, &error)) {
+        QImage result = session.Picture();
+        WriteOptions write = options.write;
+        if (!alpha.isNull()) {
+            const QString format = WriteFormatFor(job.output);
+            if (FormatKeepsAlpha(format)) {
+                result = WithAlpha(result, alpha);
+                // Lossy WebP changes alpha too; its lossless mode keeps it exactly.
+                if (format == QLatin1String("webp")) write.quality = 100;
+            } else {
+                Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
+                          .arg(job.output, format.toUpper(), job.input));
+            }
+        }
+        if (!WritePicture(result, job.output, write, &error)) {
             Fail(error);
             note(kExitOutput);
             continue;

@@ -38,12 +38,13 @@ bool ParseInteger(const QString &text, qlonglong *value) {
     return ok;
 }
 
-// "#RRGGBB" or a colour name Qt knows; never a colour with transparency.
+// "#RRGGBB" only: Qt would also read names, #RGB and #AARRGGBB, and a colour control here has
+// no transparency to take.
 bool ParseColor(const QString &text, QColor *color) {
-    const QColor parsed(text.trimmed());
-    if (!parsed.isValid()) return false;
-    *color = parsed;
-    color->setAlpha(255);
+    static const QRegularExpression form(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    const QString trimmed = text.trimmed();
+    if (!form.match(trimmed).hasMatch()) return false;
+    *color = QColor(trimmed);
     return true;
 }
 
@@ -89,7 +90,11 @@ bool ConvertText(const QMetaProperty &property, const QString &text, QVariant *v
         case QMetaType::UShort: {
             qlonglong number = 0;
             QColor color;
-            if (type == QMetaType::UInt && text.startsWith(QLatin1Char('#')) && ParseColor(text, &color)) {
+            if (type == QMetaType::UInt && text.trimmed().startsWith(QLatin1Char('#'))) {
+                if (!ParseColor(text, &color)) {
+                    *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
+                    return false;
+                }
                 number = ToolkitColor(color);
             } else if (!ParseInteger(text, &number)) {
                 *error = QStringLiteral("'%1' is not a whole number").arg(text);

@@ -1,112 +1,144 @@
-// Picture files through Qt's image readers and writers.
+// Picture files: reading whole files into memory and writing complete files only, with POSIX
+// calls on the names' own bytes so that every failure has the system's reason.
 #include "PictureFiles.h"
 
+#include "FileNames.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
 namespace {
-
-// Decoder messages that mean the file ended early or holds damaged data. Qt's JPEG reader only
-// warns about them and hands back a picture padded with grey.
-bool IsDamageWarning(const QString &message) {
-    return message.contains(QLatin1String("Premature end"), Qt::CaseInsensitive) ||
-           message.contains(QLatin1String("Corrupt JPEG"), Qt::CaseInsensitive) ||
-           message.contains(QLatin1String("truncated"), Qt::CaseInsensitive);
-}
-
-QStringList damageWarnings;
-QtMessageHandler previousHandler = nullptr;
-
-void CollectDamageWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg && IsDamageWarning(message)) {
-        damageWarnings << message;
-        return;
-    }
-    if (previousHandler != nullptr) previousHandler(type, context, message);
-}
-
-// Installs the collector for the lifetime of one read.
-class DamageWatch {
-public:
-    DamageWatch() {
-        damageWarnings.clear();
-        previousHandler = qInstallMessageHandler(CollectDamageWarnings);
-    }
-    ~DamageWatch() { qInstallMessageHandler(previousHandler); }
-    DamageWatch(const DamageWatch &) = delete;
-    DamageWatch &operator=(const DamageWatch &) = delete;
-};
-
-QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'g', 3); }
 
 QStringList Candidates() {
     return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
             QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp")};
 }
 
+// Closes a descriptor it owns when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Closes now and reports the result (a late write error can surface here).
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+QString ReadFailure(const QString &path, int error) { return QStringLiteral("%1: cannot read: %2").arg(path, SystemReason(error)); }
+QString WriteFailure(const QString &path, int error) { return QStringLiteral("%1: cannot write: %2").arg(path, SystemReason(error)); }
+
+// The kind of file at `mode`, for messages.
+QString NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("is a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("not a regular file (a fifo)");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("not a regular file (a device)");
+    if (S_ISSOCK(mode)) return QStringLiteral("not a regular file (a socket)");
+    return QStringLiteral("not a regular file");
+}
+
+// Writes all of `bytes`; false with errno set when the system refuses part of it.
+bool WriteAll(int fd, const QByteArray &bytes) {
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+QString FolderOf(const QString &path) {
+    const QString folder = QFileInfo(path).path();
+    return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 QImage ReadPicture(const QString &path, double maxMegapixels, QString *error) {
-    const QFileInfo file(path);
-    if (!file.exists()) {
-        *error = QStringLiteral("%1: no such file").arg(path);
+    const QByteArray name = NativeName(path);
+    struct stat status {};
+    // Looked at before opening, so that opening a device or fifo never happens.
+    if (::stat(name.constData(), &status) != 0) {
+        *error = ReadFailure(path, errno);
         return {};
     }
-    if (file.isDir()) {
-        *error = QStringLiteral("%1: is a folder, not a picture").arg(path);
+    if (!S_ISREG(status.st_mode)) {
+        *error = QStringLiteral("%1: %2, not a picture").arg(path, NotRegularReason(status.st_mode));
         return {};
     }
-    if (file.size() == 0) {
+    FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.Valid() || ::fstat(file.Get(), &status) != 0) {
+        *error = ReadFailure(path, errno);
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = QStringLiteral("%1: %2, not a picture").arg(path, NotRegularReason(status.st_mode));
+        return {};
+    }
+    if (status.st_size == 0) {
         *error = QStringLiteral("%1: empty file").arg(path);
         return {};
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        *error = QStringLiteral("%1: not a picture this host can read (%2)").arg(path, reader.errorString());
+    if (static_cast<unsigned long long>(status.st_size) > static_cast<unsigned long long>(std::numeric_limits<qsizetype>::max() / 2)) {
+        *error = QStringLiteral("%1: the file is too large to read").arg(path);
         return {};
     }
-    const double budget = maxMegapixels * 1e6;
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<double>(size.width()) * size.height() > budget) {
-        *error = QStringLiteral("%1: %2 x %3 pixels (%4 megapixels) is more than the budget of %5 megapixels (--max-megapixels)")
-                     .arg(path).arg(size.width()).arg(size.height())
-                     .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels));
-        return {};
+    QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled, static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *error = ReadFailure(path, errno);
+            return {};
+        }
+        if (got == 0) break;  // the file shrank while being read: decode what is there
+        filled += got;
     }
-    // Formats that do not tell their size up front still may not allocate past the budget
-    // (8 bytes a pixel covers 16-bit formats).
-    const int previousLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(static_cast<int>(std::min(std::ceil(budget * 8 / (1024.0 * 1024.0)) + 1, 2047.0)));
-    QImage picture;
-    QStringList damage;
-    {
-        DamageWatch watch;
-        picture = reader.read();
-        damage = damageWarnings;
-    }
-    QImageReader::setAllocationLimit(previousLimit);
-    if (picture.isNull()) {
-        *error = QStringLiteral("%1: cannot decode the picture (%2)").arg(path, reader.errorString());
-        return {};
-    }
-    if (!damage.isEmpty()) {
-        *error = QStringLiteral("%1: the picture is truncated or corrupt (%2)").arg(path, damage.first().trimmed());
-        return {};
-    }
-    if (static_cast<double>(picture.width()) * picture.height() > budget) {
-        *error = QStringLiteral("%1: %2 megapixels is more than the budget of %3 megapixels (--max-megapixels)")
-                     .arg(path, Megapixels(static_cast<double>(picture.width()) * picture.height()), QString::number(maxMegapixels));
-        return {};
-    }
-    return picture;
+    bytes.truncate(filled);
+    const DecodedPicture decoded = DecodePicture(bytes, path, maxMegapixels);
+    if (decoded.outcome != DecodeOutcome::kDecoded) *error = QStringLiteral("%1: %2").arg(path, decoded.problem);
+    return decoded.picture;
 }
 
 QStringList WritableSuffixes() {
@@ -128,31 +160,90 @@ QString WriteFormatFor(const QString &path) {
     return WritableSuffixes().contains(suffix) ? suffix : QString();
 }
 
+bool FormatKeepsAlpha(const QString &format) {
+    return format == QLatin1String("png") || format == QLatin1String("tif") || format == QLatin1String("tiff") ||
+           format == QLatin1String("webp");
+}
+
+OutputTarget InspectOutput(const QString &path) {
+    OutputTarget target;
+    target.path = path;
+    struct stat status {};
+    if (::lstat(NativeName(path).constData(), &status) != 0) {
+        if (errno != ENOENT) target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
+        return target;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(NativeName(path).constData(), resolved) == nullptr) {
+            target.problem = QStringLiteral("%1: a symbolic link that leads nowhere (%2); it is not replaced").arg(path, SystemReason(errno));
+            return target;
+        }
+        target.path = NameFromNative(QByteArray(resolved));
+        if (::stat(resolved, &status) != 0) {
+            target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
+            return target;
+        }
+    }
+    if (!S_ISREG(status.st_mode)) {
+        target.problem = QStringLiteral("%1: %2; only regular files are replaced").arg(path, NotRegularReason(status.st_mode));
+        return target;
+    }
+    target.exists = true;
+    return target;
+}
+
 bool WritePicture(const QImage &picture, const QString &path, const WriteOptions &options, QString *error) {
     const QString format = WriteFormatFor(path);
     if (format.isEmpty()) {
         *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2").arg(path, WritableSuffixes().join(QStringLiteral(", ")));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("%1: cannot write (%2)").arg(path, file.errorString());
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format.toLatin1());
+        if (format == QLatin1String("png")) {
+            // Qt's PNG writer turns a quality q into the zlib level (100 - q) * 9 / 91.
+            writer.setQuality(100 - (std::clamp(options.pngLevel, 0, 9) * 91 + 8) / 9);
+        } else {
+            writer.setQuality(std::clamp(options.quality, 0, 100));
+        }
+        if (!writer.write(picture) || encoded.isEmpty()) {
+            *error = QStringLiteral("%1: cannot encode the picture as %2 (%3)").arg(path, format.toUpper(), writer.errorString());
+            return false;
+        }
+    }
+
+    const OutputTarget target = InspectOutput(path);
+    if (!target.problem.isEmpty()) {
+        *error = target.problem;
         return false;
     }
-    QImageWriter writer(&file, format.toLatin1());
-    if (format == QLatin1String("png")) {
-        // Qt's PNG writer turns a quality q into the zlib level (100 - q) * 9 / 91.
-        writer.setQuality(100 - (std::clamp(options.pngLevel, 0, 9) * 91 + 8) / 9);
-    } else {
-        writer.setQuality(std::clamp(options.quality, 0, 100));
-    }
-    if (!writer.write(picture)) {
-        *error = QStringLiteral("%1: cannot write (%2)").arg(path, writer.errorString());
-        file.cancelWriting();
+    const QByteArray targetName = NativeName(target.path);
+    const QByteArray folder = NativeName(FolderOf(target.path));
+    mode_t mode = NewFileMode();
+    if (struct stat status {}; target.exists && ::stat(targetName.constData(), &status) == 0) mode = status.st_mode & 07777;
+
+    QByteArray temporary = folder + "/.morvalen-host-XXXXXX";
+    FileDescriptor file(::mkstemp(temporary.data()));
+    if (!file.Valid()) {
+        *error = WriteFailure(path, errno);
         return false;
     }
-    if (!file.commit()) {
-        *error = QStringLiteral("%1: cannot write (%2)").arg(path, file.errorString());
+    const auto fail = [&](int reason) {
+        *error = WriteFailure(path, reason);
+        ::unlink(temporary.constData());
+        return false;
+    };
+    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), encoded) || ::fsync(file.Get()) != 0) return fail(errno);
+    if (!file.Close()) return fail(errno);
+    if (::rename(temporary.constData(), targetName.constData()) != 0) return fail(errno);
+    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems cannot sync a folder; the file itself is synced and in place by then.
+    if (directory.Valid() && ::fsync(directory.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        *error = QStringLiteral("%1: written, but its folder could not be synced: %2").arg(path, SystemReason(errno));
         return false;
     }
     return true;

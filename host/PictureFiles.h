@@ -1,9 +1,11 @@
 // Reading and writing picture files for the host: the formats Qt's image plug-ins provide, a
-// pixel budget checked before anything large is decoded, and writes that replace the target only
-// once the whole file is written.
+// pixel budget checked before anything large is decoded, pictures refused whole when their data
+// ends early or is damaged, and writes that replace a target only once the whole new file is on
+// disk. Paths are names as FileNames.h holds them; messages name the file and the system's reason.
 #ifndef MORVALEN_HOST_PICTURE_FILES_H
 #define MORVALEN_HOST_PICTURE_FILES_H
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -20,22 +22,55 @@ struct WriteOptions {
     int quality = kDefaultQuality;    // JPEG and WebP, 0 to 100
 };
 
-// Reads a picture, applying the orientation the file asks for. Returns a null image and sets
-// `error` for a missing, empty, unreadable, truncated or corrupt file, or one with more than
-// `maxMegapixels` million pixels.
+// How decoding went. Every outcome but kDecoded comes with a null picture.
+enum class DecodeOutcome {
+    kDecoded,
+    kNotAPicture,  // empty, or no reader here takes it
+    kOverBudget,   // more than the pixel budget
+    kDamaged,      // the data ends early or is corrupt: refused whole, never partly decoded
+};
+
+struct DecodedPicture {
+    QImage picture;
+    DecodeOutcome outcome = DecodeOutcome::kNotAPicture;
+    QString problem;  // for a user, without the file's name; empty when decoded
+};
+
+// Decodes a whole picture file held in memory, applying the orientation it asks for. `nameHint`
+// (may be empty) suggests the format by its suffix; the content decides. Every pixel of a
+// decoded picture was written by the decoder. Needs no QApplication; not reentrant (it watches
+// Qt's message handler for the decoders' damage warnings).
+DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels);
+
+// Reads a picture file. Returns a null image and sets `error` (naming the file) for a missing,
+// unreadable, empty or not regular file, and for every outcome of DecodePicture but kDecoded.
 QImage ReadPicture(const QString &path, double maxMegapixels, QString *error);
 
 // The format written for a file name, from its suffix ("png", "jpg", ...); empty when this host
 // cannot write that suffix.
 QString WriteFormatFor(const QString &path);
+// Whether that format keeps an alpha channel (PNG, TIFF, WebP).
+bool FormatKeepsAlpha(const QString &format);
 
 // The suffixes this host writes, among png, jpg, jpeg, bmp, tif, tiff and webp.
 QStringList WritableSuffixes();
 // The suffixes Qt reads here, for file dialogs.
 QStringList ReadableSuffixes();
 
-// Writes the picture atomically (a temporary file renamed at the end). False and `error` when the
-// format is unknown or the file cannot be written; the target is then unchanged.
+// What a result written to `path` would replace. Only regular files are ever replaced: a
+// symbolic link is followed to the file it names, and anything else (a folder, a fifo, a device,
+// a link to one or to nothing) is a problem.
+struct OutputTarget {
+    QString path;          // where the file goes: `path` with symbolic links resolved
+    bool exists = false;   // a regular file is there now
+    QString problem;       // why nothing may be written there, naming the file; empty when it may
+};
+OutputTarget InspectOutput(const QString &path);
+
+// Writes the picture atomically: encoded in memory, written to a temporary file in the target's
+// folder with every result checked, synced, renamed over the target and the folder synced. False
+// and `error` (naming the file and the system's reason) when the format is unknown, the target
+// may not be replaced or anything fails; the target is then as it was.
 bool WritePicture(const QImage &picture, const QString &path, const WriteOptions &options, QString *error);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include "BatchJob.h"
 #include "CommandLine.h"
 #include "EffectModule.h"
+#include "FileNames.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString 
 
 int main(int argc, char *argv[]) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments << host::NameFromNative(QByteArray(argv[i]));
     const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "morvalen-host: error: %s\nTry 'morvalen-host --help'.\n", qPrintable(parsed.error));
@@ -44,11 +45,23 @@ int main(int argc, char *argv[]) {
     }
 
     const bool headless = options.batch || options.listControls;
-    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    // Headless work never puts a window on the screen, display or not.
-    if (headless && !platformChosen) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (headless) qInstallMessageHandler(HeadlessMessages);
-    if (!headless && !platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (headless) {
+        // Headless work needs no display and never depends on one: the tool window lives on the
+        // offscreen platform whatever QT_QPA_PLATFORM names (a platform that cannot start would
+        // abort the program inside Qt), and Qt's notes never end the job (QT_FATAL_WARNINGS
+        // would make the offscreen platform's first remark fatal). Failures are reported with
+        // exit codes instead. Qt sees no arguments of ours, so no file name reads as a Qt option.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("QT_FATAL_WARNINGS");
+        qunsetenv("QT_FATAL_CRITICALS");
+        qInstallMessageHandler(HeadlessMessages);
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        QApplication::setApplicationName(QStringLiteral("morvalen-host"));
+        QApplication::setApplicationVersion(QString::fromLatin1(MORVALEN_VERSION));
+        return host::RunBatch(options);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "morvalen-host: error: no display to show the editor on; use --batch for headless work\n");
         return host::kExitUsage;
     }
@@ -56,7 +69,6 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("morvalen-host"));
     QApplication::setApplicationVersion(QString::fromLatin1(MORVALEN_VERSION));
-    if (headless) return host::RunBatch(options);
 
     QString error;
     const QString path = host::LocateModule(options.module, &error);

@@ -1,9 +1,11 @@
 #include "HostFixtures.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 
 #include <random>
+#include <vector>
 
 namespace host_testing {
 
@@ -22,9 +24,19 @@ QImage NoisePicture(int width, int height, unsigned seed) {
 
 QString SamplePath(const QString &name) { return QStringLiteral(SAMPLES_DIR "/") + name; }
 
-ProgramRun RunHost(const QStringList &arguments) {
+namespace {
+
+ProgramRun Run(const QString &program, const QStringList &arguments, const QStringList &environment) {
     QProcess process;
-    process.start(QStringLiteral(HOST_PROGRAM), arguments);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("HOST"), QStringLiteral(HOST_PROGRAM));
+    for (const QString &setting : environment) {
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        if (equals < 0) variables.remove(setting);
+        else variables.insert(setting.left(equals), setting.mid(equals + 1));
+    }
+    process.setProcessEnvironment(variables);
+    process.start(program, arguments);
     ProgramRun run;
     if (!process.waitForFinished(240000)) {
         process.kill();
@@ -36,6 +48,71 @@ ProgramRun RunHost(const QStringList &arguments) {
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunHost(const QStringList &arguments) { return Run(QStringLiteral(HOST_PROGRAM), arguments, {}); }
+
+ProgramRun RunHost(const QStringList &arguments, const QStringList &environment) {
+    return Run(QStringLiteral(HOST_PROGRAM), arguments, environment);
+}
+
+ProgramRun RunShell(const QString &script, const QStringList &arguments) {
+    return Run(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments, {});
+}
+
+QStringList WritableSuffixesOfHost() {
+    QStringList suffixes;
+    for (const char *suffix : {"png", "jpg", "bmp", "tif", "webp"})
+        if (QImageWriter::supportedImageFormats().contains(suffix)) suffixes << QString::fromLatin1(suffix);
+    return suffixes;
+}
+
+QByteArray GifFile(const QImage &picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray file("GIF89a");
+    const auto word = [&](int value) {
+        file += static_cast<char>(value & 0xFF);
+        file += static_cast<char>(value >> 8 & 0xFF);
+    };
+    word(grey.width());
+    word(grey.height());
+    file += '\xF7';  // a global palette of 256 entries
+    file += '\0';
+    file += '\0';
+    for (int level = 0; level < 256; ++level) file += QByteArray(3, static_cast<char>(level));
+    file += ',';
+    word(0);
+    word(0);
+    word(grey.width());
+    word(grey.height());
+    file += '\0';
+    file += '\x08';  // minimum code size 8: 9-bit codes, a clear code (256) before they would grow
+    std::vector<int> codes;
+    int sinceClear = 254;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            if (sinceClear == 254) codes.push_back(256), sinceClear = 0;
+            codes.push_back(grey.constScanLine(y)[x]);
+            ++sinceClear;
+        }
+    codes.push_back(257);
+    QByteArray data;
+    unsigned bits = 0, count = 0;
+    for (const int code : codes) {
+        bits |= static_cast<unsigned>(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+    }
+    if (count > 0) data += static_cast<char>(bits & 0xFF);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        file += static_cast<char>(block.size());
+        file += block;
+    }
+    file += '\0';
+    file += ';';
+    return file;
 }
 
 QByteArray ReadFile(const QString &path) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace host_testing {
 
@@ -27,6 +28,17 @@ struct ProgramRun {
 
 // Runs morvalen-host with the arguments and waits for it (at most four minutes).
 ProgramRun RunHost(const QStringList &arguments);
+// The same with these environment variables set ("NAME=VALUE") or removed ("NAME").
+ProgramRun RunHost(const QStringList &arguments, const QStringList &environment);
+// Runs a /bin/sh script with the arguments as $1, $2, ...; $HOST is morvalen-host.
+ProgramRun RunShell(const QString &script, const QStringList &arguments);
+
+// A GIF file of the picture's grey levels (any format; 256 grey palette entries), written with
+// uncompressed LZW codes so that tests can cut and damage it at known places.
+QByteArray GifFile(const QImage &picture);
+
+// The suffixes the host writes here (png, jpg, bmp, tif, webp as Qt's plug-ins allow).
+QStringList WritableSuffixesOfHost();
 
 // Whole file contents, empty when unreadable.
 QByteArray ReadFile(const QString &path);

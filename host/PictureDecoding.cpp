@@ -1,0 +1,185 @@
+// Decoding a picture held in memory so that a damaged file never yields a picture.
+//
+// Three guards, since Qt's readers differ in how they meet damage. The reader's own failure; a
+// look at the file's structure for the formats whose readers go on silently (PictureChecks.h);
+// and for every format, the pixels themselves: the picture is decoded into memory filled with a
+// known pattern, and where the pattern survives, a second decode into another pattern tells
+// whether the decoder wrote those bytes (it writes the same value both times) or never did.
+#include "PictureFiles.h"
+
+#include "PictureChecks.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Decoder messages that mean the file ended early or holds damaged data. Qt's JPEG reader only
+// warns about them and hands back a picture padded with grey.
+bool IsDamageWarning(const QString &message) {
+    return message.contains(QLatin1String("Premature end"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("Corrupt JPEG"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("truncated"), Qt::CaseInsensitive);
+}
+
+QStringList damageWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void CollectDamageWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtWarningMsg && IsDamageWarning(message)) {
+        damageWarnings << message;
+        return;
+    }
+    if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
+// Installs the collector for the lifetime of one decode.
+class DamageWatch {
+public:
+    DamageWatch() {
+        damageWarnings.clear();
+        previousHandler = qInstallMessageHandler(CollectDamageWarnings);
+    }
+    ~DamageWatch() { qInstallMessageHandler(previousHandler); }
+    DamageWatch(const DamageWatch &) = delete;
+    DamageWatch &operator=(const DamageWatch &) = delete;
+};
+
+// Lowers Qt's allocation limit for one decode.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(megabytes); }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int previous_;
+};
+
+QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'g', 3); }
+
+// Two fill patterns that differ in every byte. Read as 32-bit pixels both have alpha 0 under
+// non-zero colour, which no decoder of an opaque or premultiplied format writes, so the second
+// decode is rarely needed.
+constexpr unsigned char kFirstFill[4] = {0xC3, 0xA5, 0x5A, 0x00};
+constexpr unsigned char kSecondFill[4] = {0x3C, 0x5A, 0xA5, 0x01};
+
+void Fill(QImage &image, const unsigned char (&pattern)[4]) {
+    uchar *bits = image.bits();
+    for (qsizetype i = 0; i < image.sizeInBytes(); ++i) bits[i] = pattern[i % 4];
+}
+
+// Bytes of pixels in a row (row padding is never written).
+qsizetype RowBytes(const QImage &image) { return static_cast<qsizetype>(image.width()) * image.depth() / 8; }
+
+// Whether any byte still holds the first pattern (aligned 4-byte pixels for 32-bit formats).
+bool PatternSurvives(const QImage &image) {
+    const qsizetype rowBytes = RowBytes(image);
+    const bool words = image.depth() % 32 == 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *row = image.constScanLine(y);
+        for (qsizetype i = 0; i < rowBytes; i += words ? 4 : 1) {
+            if (words ? std::memcmp(row + i, kFirstFill, 4) == 0 : row[i] == kFirstFill[i % 4]) return true;
+        }
+    }
+    return false;
+}
+
+// Whether a byte held each pattern after its decode: one the decoder never wrote.
+bool HasUnwrittenBytes(const QImage &first, const QImage &second) {
+    if (first.size() != second.size() || first.format() != second.format() || first.bytesPerLine() != second.bytesPerLine()) return false;
+    const qsizetype rowBytes = RowBytes(first);
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar *a = first.constScanLine(y);
+        const uchar *b = second.constScanLine(y);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            if (a[i] == kFirstFill[i % 4] && b[i] == kSecondFill[i % 4]) return true;
+    }
+    return false;
+}
+
+struct Attempt {
+    QImage picture;
+    QString failure;  // the reader's error text when it read nothing
+    QStringList damage;
+};
+
+// One decode into memory prefilled with `pattern` (when the reader tells size and format up front).
+Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned char (&pattern)[4]) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, hint);
+    reader.setAutoTransform(true);
+    Attempt attempt;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        attempt.picture = QImage(size, format);
+        if (!attempt.picture.isNull()) Fill(attempt.picture, pattern);
+    }
+    DamageWatch watch;
+    if (!reader.read(&attempt.picture)) {
+        attempt.picture = QImage();
+        attempt.failure = reader.errorString();
+    }
+    attempt.damage = damageWarnings;
+    return attempt;
+}
+
+}  // namespace
+
+DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels) {
+    DecodedPicture result;
+    const auto refuse = [&](DecodeOutcome outcome, const QString &problem) {
+        result.outcome = outcome;
+        result.problem = problem;
+        return result;
+    };
+    if (bytes.isEmpty()) return refuse(DecodeOutcome::kNotAPicture, QStringLiteral("empty file"));
+    const QByteArray hint = QFileInfo(nameHint).suffix().toLower().toLatin1();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, hint);
+    if (!reader.canRead())
+        return refuse(DecodeOutcome::kNotAPicture, QStringLiteral("not a picture this host can read (%1)").arg(reader.errorString()));
+    const QByteArray format = reader.format();
+    const double budget = maxMegapixels * 1e6;
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<double>(size.width()) * size.height() > budget)
+        return refuse(DecodeOutcome::kOverBudget, QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
+                                                      .arg(size.width()).arg(size.height())
+                                                      .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
+    if (const QString damage = FindStructuralDamage(format, bytes); !damage.isEmpty())
+        return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(damage));
+
+    // Formats that do not tell their size up front still may not allocate past the budget
+    // (8 bytes a pixel covers 16-bit formats).
+    const AllocationLimit limit(static_cast<int>(std::min(std::ceil(budget * 8 / (1024.0 * 1024.0)) + 1, 2047.0)));
+    Attempt first = Decode(bytes, format, kFirstFill);
+    if (first.picture.isNull()) return refuse(DecodeOutcome::kDamaged, QStringLiteral("cannot decode the picture (%1)").arg(first.failure));
+    if (!first.damage.isEmpty())
+        return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(first.damage.first().trimmed()));
+    if (static_cast<double>(first.picture.width()) * first.picture.height() > budget)
+        return refuse(DecodeOutcome::kOverBudget, QStringLiteral("%1 megapixels is more than the budget of %2 megapixels (--max-megapixels)")
+                                                      .arg(Megapixels(static_cast<double>(first.picture.width()) * first.picture.height()), QString::number(maxMegapixels)));
+    if (PatternSurvives(first.picture)) {
+        const Attempt second = Decode(bytes, format, kSecondFill);
+        if (second.picture.isNull() || HasUnwrittenBytes(first.picture, second.picture))
+            return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (its data ends before every pixel is decoded)"));
+    }
+    result.picture = std::move(first.picture);
+    result.outcome = DecodeOutcome::kDecoded;
+    return result;
+}
+
+}  // namespace host

@@ -1,0 +1,218 @@
+// Picture files in process: names kept as their bytes, damaged files refused in every format,
+// and writes that replace only regular files and never leave a broken one behind.
+#include "FileNames.h"
+#include "HostFixtures.h"
+#include "PictureFiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using host::DecodeOutcome;
+
+QByteArray Encode(const QImage &picture, const char *format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return QImageWriter(&buffer, format).write(picture) ? bytes : QByteArray();
+}
+
+TEST(FileNames, EveryByteSequenceComesBackAsItWas) {
+    QList<QByteArray> names = {"plain.png", "caf\xc3\xa9.png", "bad\xff.png", "\xc0\x80overlong", "\xed\xa0\x80surrogate",
+                               "\xf4\x90\x80\x80" "above", "cut\xe2\x82", "\xf0\x9f\x8e\xa8" "emoji"};
+    for (int first = 0x80; first < 0x100; ++first)
+        for (int second = 0; second < 0x100; second += 7) names << QByteArray(1, static_cast<char>(first)) + static_cast<char>(second) + 'x';
+    for (const QByteArray &name : names) {
+        const QString decoded = host::NameFromNative(name);
+        EXPECT_EQ(host::NativeName(decoded), name) << name.toHex().constData();
+        if (QString::fromUtf8(name).toUtf8() == name) {
+            EXPECT_EQ(decoded, QString::fromUtf8(name)) << "valid UTF-8 reads as Qt reads it";
+        }
+    }
+}
+
+// Files that each picture format's reader gets: the whole file and cuts of it.
+struct FormatSample {
+    const char *name;
+    QByteArray bytes;
+};
+
+QList<FormatSample> WholeFiles() {
+    const QImage picture = host_testing::NoisePicture(37, 23, 3);
+    QList<FormatSample> samples;
+    for (const char *format : {"bmp", "png", "jpg", "tif", "webp", "ppm", "pgm", "pbm", "xbm", "xpm", "ico", "cur", "wbmp", "icns"}) {
+        if (!QImageWriter::supportedImageFormats().contains(format) || !QImageReader::supportedImageFormats().contains(format)) continue;
+        samples.append({format, Encode(picture, format)});
+    }
+    samples.append({"bmp, 8 bits", Encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp")});
+    samples.append({"tif, 8 bits", Encode(picture.convertToFormat(QImage::Format_Indexed8), "tif")});
+    samples.append({"gif", host_testing::GifFile(picture)});
+    return samples;
+}
+
+TEST(PictureDecoding, EveryFormatDecodesWholeAndRefusesEveryCut) {
+    for (const FormatSample &sample : WholeFiles()) {
+        ASSERT_FALSE(sample.bytes.isEmpty()) << sample.name;
+        const host::DecodedPicture whole = host::DecodePicture(sample.bytes, QString(), 100);
+        EXPECT_EQ(whole.outcome, DecodeOutcome::kDecoded) << sample.name << ": " << whole.problem.toStdString();
+        for (const qsizetype cut : {sample.bytes.size() / 10, sample.bytes.size() / 2, sample.bytes.size() * 9 / 10, sample.bytes.size() - 2}) {
+            const host::DecodedPicture decoded = host::DecodePicture(sample.bytes.left(cut), QString(), 100);
+            EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded) << sample.name << " cut to " << cut << " of " << sample.bytes.size();
+            EXPECT_TRUE(decoded.picture.isNull()) << sample.name;
+            EXPECT_FALSE(decoded.problem.isEmpty()) << sample.name;
+        }
+    }
+}
+
+TEST(PictureDecoding, GifPixelsComeThroughExactly) {
+    const QImage picture = host_testing::NoisePicture(300, 7, 4).convertToFormat(QImage::Format_Grayscale8);
+    const host::DecodedPicture decoded = host::DecodePicture(host_testing::GifFile(picture), QString(), 100);
+    ASSERT_EQ(decoded.outcome, DecodeOutcome::kDecoded) << decoded.problem.toStdString();
+    EXPECT_EQ(decoded.picture.convertToFormat(QImage::Format_Grayscale8), picture);
+}
+
+// Little-endian numbers patched into a file.
+QByteArray Patched(QByteArray bytes, qsizetype at, quint32 value, int width = 4) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+// A BMP of 8-bit grey pixels coded as runs (`runs`, the bytes after the palette).
+QByteArray RunLengthBmp(int width, int height, const QByteArray &runs) {
+    QByteArray file = "BM" + QByteArray(52, '\0');
+    file = Patched(file, 2, static_cast<quint32>(54 + 1024 + runs.size()));
+    file = Patched(file, 10, 54 + 1024);
+    file = Patched(Patched(Patched(file, 14, 40), 18, static_cast<quint32>(width)), 22, static_cast<quint32>(height));
+    file = Patched(Patched(Patched(file, 26, 1, 2), 28, 8, 2), 30, 1);
+    file = Patched(Patched(file, 34, static_cast<quint32>(runs.size())), 46, 256);
+    for (int level = 0; level < 256; ++level) file += QByteArray(3, static_cast<char>(level)) + '\0';
+    return file + runs;
+}
+
+TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
+    const QImage picture = host_testing::NoisePicture(37, 23, 5);
+    const QByteArray bmp = Encode(picture, "bmp");
+    const QByteArray gif = host_testing::GifFile(picture);
+    const qsizetype gifData = 13 + 768 + 10 + 1;  // the first sub-block's length byte
+    // Two pixels with an image descriptor that claims 37 x 23.
+    QByteArray shortGif = host_testing::GifFile(QImage(2, 1, QImage::Format_Grayscale8));
+    shortGif = Patched(Patched(Patched(Patched(shortGif, 6, 37, 2), 8, 23, 2), 13 + 768 + 5, 37, 2), 13 + 768 + 7, 23, 2);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *problem;
+    } cases[] = {
+        {"BMP pixels past the end", Patched(bmp, 10, static_cast<quint32>(bmp.size() + 10)), "past the end of the file"},
+        {"BMP rows past the end", Patched(bmp, 22, 40), "past the end of the file"},
+        {"BMP run-length data without an end mark", RunLengthBmp(2, 2, QByteArray::fromHex("02010000" "0201")), "end mark"},
+        {"GIF with an undefined code", Patched(gif, gifData + 1 + 10, 0x1FF, 2), "not defined"},
+        {"GIF ending its data early", shortGif, "ends after 2 of its 851 pixels"},
+        {"GIF with an unknown block", gif.left(gif.size() - 1) + "\x99;", "unknown block"},
+        {"GIF without a trailer", gif.left(gif.size() - 1), "trailer"},
+    };
+    for (const auto &c : cases) {
+        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QString(), 100);
+        EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << c.name;
+        EXPECT_TRUE(decoded.problem.contains(QLatin1String(c.problem))) << c.name << ": " << decoded.problem.toStdString();
+    }
+}
+
+// Pixels a decoder skips (a run-length BMP that ends at once) are either refused or decoded the
+// same whatever the memory held before: never taken from memory the decoder did not write.
+TEST(PictureDecoding, SkippedPixelsNeverComeFromStaleMemory) {
+    const QByteArray rle = RunLengthBmp(64, 64, QByteArray::fromHex("0201" "0001"));  // two pixels, then the end of the bitmap
+    QList<QImage> results;
+    for (int round = 0; round < 3; ++round) {
+        // Leave freed memory full of a different pattern each round.
+        { QImage litter(64, 64, QImage::Format_ARGB32); litter.fill(QColor(round * 80, 255 - round * 80, 17)); }
+        const host::DecodedPicture decoded = host::DecodePicture(rle, QString(), 100);
+        if (decoded.outcome == DecodeOutcome::kDecoded) results << decoded.picture.convertToFormat(QImage::Format_ARGB32);
+        else EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged);
+    }
+    for (const QImage &result : results) EXPECT_EQ(result, results.first());
+}
+
+class PictureWriting : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList Leftovers() const { return QDir(dir.path()).entryList(QStringList{QStringLiteral(".morvalen-host-*")}, QDir::Hidden | QDir::Files); }
+
+    QTemporaryDir dir;
+    QImage picture = host_testing::NoisePicture(64, 64, 9);
+};
+
+TEST_F(PictureWriting, OnlyRegularFilesAreReplaced) {
+    ASSERT_EQ(::mkfifo(Path("fifo.png").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("null.png").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(Path("fifo.png").toLocal8Bit().constData(), Path("to-fifo.png").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere.png").toLocal8Bit().constData(), Path("dangling.png").toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const struct {
+        const char *name;
+        const char *problem;
+    } cases[] = {
+        {"fifo.png", "not a regular file (a fifo)"},
+        {"null.png", "not a regular file (a device)"},
+        {"to-fifo.png", "not a regular file (a fifo)"},
+        {"dangling.png", "leads nowhere"},
+        {"folder.png", "is a folder"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(host::WritePicture(picture, Path(c.name), {}, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.problem)) && error.contains(Path(c.name))) << c.name << ": " << error.toStdString();
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "/dev/null is still the device";
+    ASSERT_EQ(::lstat(Path("fifo.png").toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(PictureWriting, ALinkToARegularFileReplacesThatFile) {
+    ASSERT_TRUE(host_testing::WriteFile(Path("real.png"), "old"));
+    ASSERT_EQ(::symlink("real.png", Path("link.png").toLocal8Bit().constData()), 0);
+    QString error;
+    ASSERT_TRUE(host::WritePicture(picture, Path("link.png"), {}, &error)) << error.toStdString();
+    EXPECT_EQ(QImage(Path("real.png")).convertToFormat(QImage::Format_RGB32), picture);
+    struct stat status {};
+    ASSERT_EQ(::lstat(Path("link.png").toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays a link";
+}
+
+// A file size limit makes every write past it fail, as a full disk does, without privileges.
+TEST_F(PictureWriting, AFailedWriteKeepsTheOldFileAndNamesTheReason) {
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const QString &suffix : host::WritableSuffixes()) {
+        const QString path = Path("out.") + suffix;
+        ASSERT_TRUE(host_testing::WriteFile(path, "the old file"));
+        struct rlimit small = before;
+        small.rlim_cur = 600;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const bool written = host::WritePicture(picture, path, {}, &error);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_FALSE(written) << suffix.toStdString();
+        EXPECT_TRUE(error.contains(path) && error.contains(QLatin1String("File too large"))) << error.toStdString();
+        EXPECT_EQ(host_testing::ReadFile(path), QByteArray("the old file")) << suffix.toStdString();
+    }
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace
