@@ -60,15 +60,25 @@ bool AllocateFloatImage(WorkImage *image, bool fill, float value);
 // a region of interest is not copied). Null when `image` is not a valid image.
 OwnedImage CloneImage(const WorkImage *image);
 
+// The parts of an image that DeallocateImage releases; the values are bits of a mask.
 enum class ReleaseParts : int32_t {
-    HeaderOnly = 1,   // the header; pixels it points at stay untouched
+    HeaderOnly = 1,   // the header; the pixels it points at stay untouched
+    Pixels = 2,       // the pixel block the library allocated for the header; the header stays
     Everything = 31,  // the header and the pixel block the library allocated for it
 };
 
-// Releases a header made by this library. HeaderOnly is meant for headers laid over someone
-// else's pixels, which stay untouched; pixels the library allocated have no owner but their
-// header and go with it in either case. A null image does nothing.
-void DeallocateImage(WorkImage *image, ReleaseParts parts);
+// Owns a pixel block that the library allocated, once the header made for it has gone.
+struct PixelBlockReleaser {
+    void operator()(uint8_t *pixels) const noexcept;
+};
+using OwnedPixels = std::unique_ptr<uint8_t, PixelBlockReleaser>;
+
+// Releases the asked parts of a header made by this library. Pixels the library did not allocate
+// are never freed. A header released without the pixel block the library allocated for it hands
+// the block to the caller: the result owns it (dropping the result frees it); otherwise the result
+// is null. Pixels released alone leave the header without pixels (null pixel pointers, size 0),
+// ready for a new allocation. A null image, or a header the library did not make, is left alone.
+OwnedPixels DeallocateImage(WorkImage *image, ReleaseParts parts);
 
 // Releases an image made and allocated by this library (header and pixels).
 void ReleaseImage(WorkImage *image);

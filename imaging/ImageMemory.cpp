@@ -16,13 +16,13 @@ namespace {
 
 constexpr std::size_t kPixelAlignment = 64;
 
-struct AlignedFree {
-    void operator()(uint8_t *p) const noexcept { std::free(p); }
+struct LibraryImage : WorkImage {
+    OwnedPixels pixels;
 };
 
-struct LibraryImage : WorkImage {
-    std::unique_ptr<uint8_t, AlignedFree> pixels;
-};
+bool Asked(ReleaseParts parts, ReleaseParts part) {
+    return (static_cast<int32_t>(parts) & static_cast<int32_t>(part)) != 0;
+}
 
 // The header's library record, or null when the header was not made here. Headers made here
 // carry their own address in `imageId`, a field that every host header leaves null.
@@ -55,6 +55,8 @@ bool Allocate(WorkImage *image, int32_t bytesPerSample) {
 }  // namespace
 
 void ImageReleaser::operator()(WorkImage *image) const noexcept { ReleaseImage(image); }
+
+void PixelBlockReleaser::operator()(uint8_t *pixels) const noexcept { std::free(pixels); }
 
 OwnedImage CreateHeader(int32_t channels, int32_t depth, const char *colorModel, const char *channelSeq,
                         int32_t width, int32_t height) {
@@ -112,9 +114,21 @@ OwnedImage CloneImage(const WorkImage *image) {
     return copy;
 }
 
-void DeallocateImage(WorkImage *image, ReleaseParts /*parts*/) {
-    // Both parts release the header and what the library allocated for it; nothing else.
-    delete AsLibraryImage(image);
+OwnedPixels DeallocateImage(WorkImage *image, ReleaseParts parts) {
+    LibraryImage *own = AsLibraryImage(image);
+    if (own == nullptr) return nullptr;
+    if (Asked(parts, ReleaseParts::Pixels) && own->pixels) {
+        // A header since laid over other memory keeps pointing there.
+        if (own->imageDataOrigin == own->pixels.get()) {
+            own->imageData = own->imageDataOrigin = nullptr;
+            own->imageSize = 0;
+        }
+        own->pixels.reset();
+    }
+    if (!Asked(parts, ReleaseParts::HeaderOnly)) return nullptr;
+    OwnedPixels kept = std::move(own->pixels);
+    delete own;
+    return kept;
 }
 
 void ReleaseImage(WorkImage *image) { DeallocateImage(image, ReleaseParts::Everything); }

@@ -57,6 +57,73 @@ TEST(WorkImage, ReleasingAHeaderAloneLeavesForeignPixelsUntouched) {
     for (uint8_t v : hostPixels) EXPECT_EQ(v, 77);
 }
 
+// Each part goes or stays as asked, for pixels the library allocated and for someone else's. The
+// test touches what must stay and leaves what must go, so under the address sanitizer a part freed
+// too early shows as a use after free or double free, and a part never freed as a leak.
+TEST(WorkImage, DeallocateReleasesTheAskedPartsOnly) {
+    using imaging::ReleaseParts;
+    struct Case {
+        const char *name;
+        ReleaseParts parts;
+        bool libraryPixels;
+    };
+    const Case cases[] = {
+        {"header only, library pixels handed over", ReleaseParts::HeaderOnly, true},
+        {"pixels only, library pixels", ReleaseParts::Pixels, true},
+        {"everything, library pixels", ReleaseParts::Everything, true},
+        {"header only, foreign pixels", ReleaseParts::HeaderOnly, false},
+        {"pixels only, foreign pixels", ReleaseParts::Pixels, false},
+        {"everything, foreign pixels", ReleaseParts::Everything, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> hostPixels(8 * 3, 77);
+        imaging::OwnedImage made = CreateImageHeader(5, 3, kGrayImage);
+        ASSERT_TRUE(made);
+        if (c.libraryPixels) {
+            ASSERT_TRUE(imaging::AllocateImage(made.get(), true, 77));
+        } else {
+            made->imageData = made->imageDataOrigin = hostPixels.data();
+        }
+        uint8_t *const pixels = made->imageData;
+        const int32_t size = made->imageSize;
+        WorkImage *header = made.release();
+        const auto asked = static_cast<int32_t>(c.parts);
+        const bool headerGoes = (asked & static_cast<int32_t>(ReleaseParts::HeaderOnly)) != 0;
+        const bool pixelsGo = (asked & static_cast<int32_t>(ReleaseParts::Pixels)) != 0;
+
+        const imaging::OwnedPixels kept = imaging::DeallocateImage(header, c.parts);
+
+        if (c.libraryPixels && headerGoes && !pixelsGo) {
+            EXPECT_EQ(kept.get(), pixels);
+            for (int32_t i = 0; i < size; ++i) EXPECT_EQ(pixels[i], 77) << "byte " << i;
+        } else {
+            EXPECT_EQ(kept, nullptr);
+        }
+        if (!headerGoes) {
+            EXPECT_EQ(header->width, 5);
+            EXPECT_EQ(header->imageData, c.libraryPixels ? nullptr : pixels);
+            EXPECT_EQ(header->imageDataOrigin, c.libraryPixels ? nullptr : pixels);
+            EXPECT_EQ(header->imageSize, c.libraryPixels ? 0 : size);
+            if (c.libraryPixels) {
+                EXPECT_TRUE(imaging::AllocateImage(header, true, 5));  // ready for new pixels
+            }
+            imaging::ReleaseImage(header);
+        }
+        for (uint8_t v : hostPixels) EXPECT_EQ(v, 77);
+    }
+
+    // Nothing to release: no image, and a header the library did not make (on the stack here).
+    std::vector<uint8_t> hostPixels(8 * 3, 77);
+    WorkImage hostHeader{};
+    hostHeader.width = 5;
+    hostHeader.height = 3;
+    hostHeader.imageData = hostHeader.imageDataOrigin = hostPixels.data();
+    EXPECT_EQ(imaging::DeallocateImage(&hostHeader, ReleaseParts::Everything), nullptr);
+    EXPECT_EQ(hostHeader.imageData, hostPixels.data());
+    EXPECT_EQ(imaging::DeallocateImage(nullptr, ReleaseParts::Everything), nullptr);
+}
+
 TEST(WorkImage, CloneCopiesPixelsIntoNewMemory) {
     const auto gray = MakeGray({{1, 2, 3}, {4, 5, 6}});
     const auto copy = imaging::CloneImage(gray.get());
