@@ -88,6 +88,13 @@ void SendMouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button)
     QApplication::sendEvent(w, &event);
 }
 
+// The offscreen platform says on every showing what it cannot do for a window.
+QtMessageHandler previousHandler = nullptr;
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (previousHandler) previousHandler(type, context, message);
+}
+
 // Counts the paint events of the widget it filters.
 struct PaintCounter : QObject {
     int count = 0;
@@ -106,6 +113,8 @@ class RunDriverTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(QuietOffscreenMessages); }
+
     void sackHoldsCheckedCodesInReversePushOrder_data() {
         QTest::addColumn<QList<int>>("checked");
         QTest::addColumn<Bytes>("sack");
