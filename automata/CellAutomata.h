@@ -94,9 +94,12 @@ public:
     // Restarts the generator from `seed`, for reproducible runs. The constructor seeds it from the clock.
     void SeedRandom(uint64_t seed) { random_.Seed(seed); }
 
+#if defined(MORVALEN_DRAW_SCRIPT)
     // For tests: every RandomBelow(n) with n >= 1 takes its value from `script` (borrowed) until
-    // it is taken away with null; the generator does not move meanwhile.
+    // it is taken away with null; the generator does not move meanwhile. Only in builds with the
+    // seam (RandomSource.h).
     void UseDrawScript(DrawScript *script) { random_.UseScript(script); }
+#endif
 
     // ---- Growth rules ----
 

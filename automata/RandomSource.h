@@ -1,17 +1,23 @@
-// The engine's pseudo-random generator: small, fast and unbiased for every bound, with a seam
-// through which a test dictates the draws.
+// The engine's pseudo-random generator: small, fast and unbiased for every bound.
+//
+// Test seam: built with MORVALEN_DRAW_SCRIPT defined (the engine tests compile the engine's
+// sources so), a DrawScript can stand in for the generator, so that a test dictates the draws.
+// The engine library itself is built without it: the check for a script would cost every draw
+// of the sweeps a load and a branch (some 5 % more instructions in the infection benchmark).
 #ifndef MORVALEN_AUTOMATA_RANDOM_SOURCE_H
 #define MORVALEN_AUTOMATA_RANDOM_SOURCE_H
 
 #include <cstdint>
 
-// Stands in for the generator while a test has one in place: every draw takes the value the
-// script gives. The engine takes that value as it comes, so it must lie in 0..n-1.
+#if defined(MORVALEN_DRAW_SCRIPT)
+// Every draw takes the value the script gives. The engine takes it as it comes, so it must lie
+// in 0..n-1.
 class DrawScript {
 public:
     virtual ~DrawScript() = default;
     virtual uint32_t Draw(uint32_t n) = 0;  // n >= 1
 };
+#endif
 
 class RandomSource {
 public:
@@ -19,9 +25,11 @@ public:
 
     void Seed(uint64_t seed) { state_ = seed; }
 
+#if defined(MORVALEN_DRAW_SCRIPT)
     // Draws come from `script` until it is taken away again (null); the generator stays where
     // it was meanwhile. The script is borrowed.
     void UseScript(DrawScript *script) { script_ = script; }
+#endif
 
     // 64 random bits (wyrand: a Weyl sequence through a 128-bit multiply-fold).
     uint64_t Next() {
@@ -33,10 +41,9 @@ public:
     // A uniform integer in 0..n-1 without modulo bias (multiply-shift with rejection of the
     // short first interval); 0 when n is 0.
     uint32_t Below(uint32_t n) {
-        // Outside tests the pointer is null: one compare that the branch predictor always gets
-        // right, which the infection benchmark does not see.
-        if (script_ != nullptr) [[unlikely]]
-            return Scripted(n);
+#if defined(MORVALEN_DRAW_SCRIPT)
+        if (script_ != nullptr) return n == 0 ? 0 : script_->Draw(n);
+#endif
         uint64_t m = (Next() >> 32) * n;
         uint32_t low = static_cast<uint32_t>(m);
         if (low < n) {
@@ -50,11 +57,10 @@ public:
     }
 
 private:
-    // Kept out of line, so that the generator's path stays as short as without the seam.
-    [[gnu::noinline, gnu::cold]] uint32_t Scripted(uint32_t n) { return n == 0 ? 0 : script_->Draw(n); }
-
     uint64_t state_;
+#if defined(MORVALEN_DRAW_SCRIPT)
     DrawScript *script_ = nullptr;
+#endif
 };
 
 #endif

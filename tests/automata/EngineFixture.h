@@ -1,7 +1,8 @@
 // A tiny run for engine tests: the four pictures of one size bound to an engine whose generator
 // is seeded explicitly, with every semaphore open and branching, variation and post-processing
 // off. States are written to both grids, as seeding leaves them. A test that must hit one value
-// of a draw exactly hands the engine a script of draws instead.
+// of a draw exactly hands the engine a script of draws instead (in builds with the engine's draw
+// seam, as the engine tests are: see automata/RandomSource.h).
 #ifndef MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 #define MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 
@@ -28,6 +29,7 @@ inline constexpr int32_t kStepY[8] = {1, 1, 1, 0, 0, -1, -1, -1};
 
 using Draws = std::vector<uint32_t>;
 
+#if defined(MORVALEN_DRAW_SCRIPT)
 // Draws that the test dictates: RandomBelow(n) takes the next value of the script, and the bound
 // n of every draw is kept, so that a test sees which draws were made, in which order. A value
 // that is not below its bound, or a draw past the end of the script, fails the test (and gives 0).
@@ -57,13 +59,16 @@ private:
     Draws values_;
     size_t next_ = 0;
 };
+#endif
 
 struct EngineRun {
     int32_t width, height;
     imaging::OwnedImage output, source, cells, nextCells;
     CellAutomata engine;
     std::vector<uint8_t> sack{17};
+#if defined(MORVALEN_DRAW_SCRIPT)
     std::unique_ptr<ScriptedDraws> script;
+#endif
 
     EngineRun(int32_t w, int32_t h, uint64_t seed = 1)
         : width(w),
@@ -98,12 +103,14 @@ struct EngineRun {
         Bind();
     }
 
+#if defined(MORVALEN_DRAW_SCRIPT)
     // From now on the engine's draws come from `values`; the result keeps their bounds.
     ScriptedDraws &Script(Draws values) {
         script = std::make_unique<ScriptedDraws>(std::move(values));
         engine.UseDrawScript(script.get());
         return *script;
     }
+#endif
 
     void SetSack(std::vector<uint8_t> codes) {
         sack = std::move(codes);

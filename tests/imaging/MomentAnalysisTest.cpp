@@ -100,6 +100,12 @@ TEST(MeasureMoments, ShapesOfTypicalWeightPictures) {
         {"vertical bar", [](int x, int y) { return y >= 1 && y <= 5 && (x == 2 || x == 3); }, true, kHalfPi,
          std::sqrt(3.0), std::sqrt(24.0)},
         {"round blob", [](int x, int y) { return (x - 3) * (x - 3) + (y - 3) * (y - 3) <= 5; }, true, kHalfPi, -1, -1},
+        // Lines of pixels: steep ones (U(0,2) > U(2,0)) are turned by a quarter towards their own
+        // direction, whichever way they lean.
+        {"steep line rising", [](int x, int y) { return y == 2 * x; }, true, std::atan(2.0), -1, -1},
+        {"steep line falling", [](int x, int y) { return y == 6 - 2 * x; }, true, -std::atan(2.0), -1, -1},
+        {"flat line rising", [](int x, int y) { return x == 2 * y; }, true, std::atan(0.5), -1, -1},
+        {"flat line falling", [](int x, int y) { return x == 6 - 2 * y; }, true, -std::atan(0.5), -1, -1},
         {"empty window", [](int, int) { return false; }, false, 0, -1, -1},
     };
     for (const Case &c : cases) {
