@@ -175,7 +175,7 @@ Options:
                           (repeatable): spin edits and track bars a number, check boxes and
                           radio buttons 0 or 1, combo boxes an item index, listSack the
                           checked items (for example 0,2 or none), range sliders LOW:HIGH,
-                          colorPicker and shpInfectColor #RRGGBB, Shape1..Shape8 0 (closed)
+                          colorPicker and shpInfectColor #RRGGBB (only), Shape1..Shape8 0 (closed)
                           or 1 (open) for the selected rule, masked edits their text
   --set NAME.PROPERTY=VALUE
                           set any Qt property of a control, e.g. listSack.currentRow=5
@@ -189,7 +189,8 @@ Options:
   --png-level N           zlib level of PNG output, 0 (fastest) to 9 (smallest); default 1
   --quality N             JPEG and WebP quality, 0 to 100; default 90
   --effect                (editor) open the module's tool window at start
-  --overwrite             allow the output to replace an input picture
+  --overwrite             allow a result to replace an input picture, and in folder mode
+                          a file already there
   --timings               print the time spent decoding, in the host, in the module and encoding
   -q, --quiet             print only errors
   -h, --help              show this text
@@ -202,9 +203,10 @@ Exit codes:
   0  success
   1  the module ran but handed back no picture (for example "Seed sack empty!")
   2  bad usage: unknown option, missing value, unknown control, value out of range
-  3  unreadable input: missing, empty, truncated or corrupt picture or tile, or one over the
-     pixel budget
-  4  unwritable output, or an output that would replace an input without --overwrite
+  3  unreadable input: missing, unreadable, not a regular file, empty, truncated or corrupt
+     picture or tile, or one over the pixel budget
+  4  unwritable output, an output that is not a regular file, two results for one file, or
+     a result that would replace an input (in folder mode any file) without --overwrite
   5  module failure: missing, not a module, lacking an entry point, or opening no tool window
 )");
 }

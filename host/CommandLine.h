@@ -16,8 +16,8 @@ enum ExitCode : int {
     kExitOk = 0,
     kExitNoResult = 1,     // the module ran but handed back no picture (for example an empty seed sack)
     kExitUsage = 2,        // bad command line: unknown option, missing value, unknown control, value out of range
-    kExitInput = 3,        // an input picture or tile is missing, empty, unreadable, corrupt or over the pixel budget
-    kExitOutput = 4,       // an output cannot be written, or would overwrite an input without --overwrite
+    kExitInput = 3,        // an input picture or tile is missing, unreadable, not a file, empty, corrupt or over budget
+    kExitOutput = 4,       // an output cannot be written, is not a regular file, is shared, or would replace a file unasked
     kExitModule = 5,       // the module is missing, not a module, lacks an entry point or opens no window
 };
 
