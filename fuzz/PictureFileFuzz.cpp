@@ -1,0 +1,51 @@
+// A picture file read as the batch host reads its inputs and its tile: host::ReadPicture on a file
+// whose suffix is picked by the input's first byte and whose bytes are the rest of the input.
+#include "PictureFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Small enough that a fuzzed header cannot make the decoder allocate much.
+constexpr double kMaxMegapixels = 4.0;
+
+const char *const kSuffixes[] = {"png", "jpg", "bmp", "gif", "tif", "webp", "ppm", "pgm", "pbm", "xpm", "ico", "tga"};
+
+std::unique_ptr<QTemporaryDir> folder;
+
+// The decoders' complaints about broken files are expected by the thousand.
+void QuietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietMessages);
+    static QGuiApplication application(*argc, *argv);  // image plug-ins are found through it
+    folder = std::make_unique<QTemporaryDir>();
+    return folder->isValid() ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0) return -1;
+    const QString path = folder->filePath(QStringLiteral("input.") +
+                                          QLatin1String(kSuffixes[data[0] % std::size(kSuffixes)]));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    file.write(reinterpret_cast<const char *>(data + 1), static_cast<qint64>(size - 1));
+    file.close();
+
+    QString error;
+    const QImage picture = host::ReadPicture(path, kMaxMegapixels, &error);
+    // No picture without a reason, and never one larger than the budget.
+    if (picture.isNull() && error.isEmpty()) std::abort();
+    if (!picture.isNull() && static_cast<double>(picture.width()) * picture.height() > kMaxMegapixels * 1e6) std::abort();
+    return 0;
+}
