@@ -72,9 +72,11 @@ QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'g', 3)
 constexpr unsigned char kFirstFill[4] = {0xC3, 0xA5, 0x5A, 0x00};
 constexpr unsigned char kSecondFill[4] = {0x3C, 0x5A, 0xA5, 0x01};
 
+// Every row starts at a multiple of 4 bytes, so the pattern's phase is the same in every row.
 void Fill(QImage &image, const unsigned char (&pattern)[4]) {
-    uchar *bits = image.bits();
-    for (qsizetype i = 0; i < image.sizeInBytes(); ++i) bits[i] = pattern[i % 4];
+    uchar *first = image.scanLine(0);
+    for (qsizetype i = 0; i < image.bytesPerLine(); ++i) first[i] = pattern[i % 4];
+    for (int y = 1; y < image.height(); ++y) std::memcpy(image.scanLine(y), first, static_cast<size_t>(image.bytesPerLine()));
 }
 
 // Bytes of pixels in a row (row padding is never written).
