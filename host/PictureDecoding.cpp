@@ -82,15 +82,25 @@ void Fill(QImage &image, const unsigned char (&pattern)[4]) {
 // Bytes of pixels in a row (row padding is never written).
 qsizetype RowBytes(const QImage &image) { return static_cast<qsizetype>(image.width()) * image.depth() / 8; }
 
-// Whether any byte still holds the first pattern (aligned 4-byte pixels for 32-bit formats).
+// Whether any byte still holds the first pattern (whole 4-byte words for formats of 32 or 64 bits
+// a pixel, where a decoder writes whole pixels).
 bool PatternSurvives(const QImage &image) {
     const qsizetype rowBytes = RowBytes(image);
-    const bool words = image.depth() % 32 == 0;
+    if (image.depth() % 32 == 0) {
+        quint32 word = 0;
+        std::memcpy(&word, kFirstFill, sizeof word);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            bool found = false;
+            for (qsizetype i = 0; i < rowBytes / 4; ++i) found |= row[i] == word;
+            if (found) return true;
+        }
+        return false;
+    }
     for (int y = 0; y < image.height(); ++y) {
         const uchar *row = image.constScanLine(y);
-        for (qsizetype i = 0; i < rowBytes; i += words ? 4 : 1) {
-            if (words ? std::memcmp(row + i, kFirstFill, 4) == 0 : row[i] == kFirstFill[i % 4]) return true;
-        }
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            if (row[i] == kFirstFill[i % 4]) return true;
     }
     return false;
 }
