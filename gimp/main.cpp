@@ -108,8 +108,11 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     last.settings[sizeof last.settings - 1] = '\0';
     QString error;
     if (mode == GIMP_RUN_INTERACTIVE) {
+        // The window starts from the settings a script passed, else from the last call's.
+        const QString given = nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
         const auto application = MakeApplication(true);
-        if (!gimphost::RunToolWindow(drawable, QString::fromUtf8(last.settings), &error)) fail(GIMP_PDB_EXECUTION_ERROR, error);
+        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given, &error))
+            fail(GIMP_PDB_EXECUTION_ERROR, error);
         return;
     }
 
