@@ -86,6 +86,18 @@ void AppendMetadata(const QImage &picture, QByteArray *head) {
     }
 }
 
+// How many pixels of a row of samples equal their left neighbour.
+template <size_t kChannels>
+int Repeats(const uint8_t *samples, size_t rowBytes) {
+    int repeats = 0;
+    for (size_t i = kChannels; i < rowBytes; i += kChannels) {
+        bool same = true;
+        for (size_t c = 0; c < kChannels; ++c) same &= samples[i + c] == samples[i + c - kChannels];
+        repeats += same;
+    }
+    return repeats;
+}
+
 // One row of the picture as PNG samples (R, G, B[, A]) after its filter-type byte.
 void FilterRow(const QImage &picture, int y, int channels, uint8_t *samples, uint8_t *out) {
     const int width = picture.width();
@@ -112,8 +124,7 @@ void FilterRow(const QImage &picture, int y, int channels, uint8_t *samples, uin
         }
     }
     const size_t rowBytes = static_cast<size_t>(width) * channels;
-    int repeats = 0;
-    for (size_t i = channels; i < rowBytes; i += channels) repeats += std::memcmp(samples + i, samples + i - channels, channels) == 0;
+    const int repeats = channels == 4 ? Repeats<4>(samples, rowBytes) : Repeats<3>(samples, rowBytes);
     if (2 * repeats >= width) {
         out[0] = 0;
         std::memcpy(out + 1, samples, rowBytes);
