@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider input(data, size);
     FuzzHost fuzzHost;
     host = &fuzzHost;
-    if (!window) Open();
+    Open();
     if (!window) __builtin_trap();
     SetPanel(input);
 
@@ -223,11 +223,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int click = input.ConsumeIntegralInRange<int>(1, 3); click > 0 && window; --click)
         if (auto *button = Find<QAbstractButton>(input.PickValueInArray(buttons))) button->click();
 
-    // Windows the host opened besides the current one are closed by their user; whatever the
-    // module released goes now, while the host still answers.
+    // The host shuts the module down, and the user closes the windows it opened besides, while
+    // the host still answers. Every input starts from a new window, and none is left for the
+    // module's own clean-up at exit (Qt's globals are gone by then in a program like this one,
+    // whose application object is never destroyed).
+    PPI_Shutdown();
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("frmMorvalen") && widget != window) widget->close();
+        if (widget->objectName() == QLatin1String("frmMorvalen")) widget->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (window) __builtin_trap();
     host = nullptr;
     return 0;
 }

@@ -221,6 +221,21 @@ QString CheckTiff(const Bytes &b) {
     return {};
 }
 
+// The pixels of an uncompressed TGA file (after its header, identification and colour map) end
+// before its footer, which Qt's reader insists on (it reads no run-length TGA).
+QString CheckTga(const Bytes &b) {
+    if (!b.Has(0, 18)) return QStringLiteral("the header is cut short");
+    const uint64_t type = b.U8(2), mapLength = b.Le(5, 2), mapBits = b.U8(7);
+    if (type != 1 && type != 2 && type != 3) return {};
+    const uint64_t pixelData = b.Le(12, 2) * b.Le(14, 2) * ((b.U8(16) + 7u) / 8);
+    const uint64_t start = 18 + b.U8(0) + mapLength * ((mapBits + 7) / 8);
+    constexpr uint64_t kFooter = 26;
+    const uint64_t end = b.Size() >= kFooter ? b.Size() - kFooter : 0;
+    if (start + pixelData > end)
+        return QStringLiteral("the pixel data would end at byte %1, past its footer at byte %2").arg(start + pixelData).arg(end);
+    return {};
+}
+
 // Chunks from the signature to a whole IEND chunk.
 QString CheckPng(const Bytes &b) {
     uint64_t at = 8;
@@ -279,6 +294,7 @@ QString FindStructuralDamage(const QByteArray &format, const QByteArray &bytes) 
     if (format == "xbm") return CheckXbm(bytes);
     if (format == "xpm") return CheckXpm(bytes);
     if (format == "png") return CheckPng(b);
+    if (format == "tga") return CheckTga(b);
     if (format == "jpeg" || format == "jpg") return CheckJpeg(bytes);
     return {};
 }

@@ -72,23 +72,35 @@ QString Megapixels(double pixels) { return QString::number(pixels / 1e6, 'g', 3)
 constexpr unsigned char kFirstFill[4] = {0xC3, 0xA5, 0x5A, 0x00};
 constexpr unsigned char kSecondFill[4] = {0x3C, 0x5A, 0xA5, 0x01};
 
+// Every row starts at a multiple of 4 bytes, so the pattern's phase is the same in every row.
 void Fill(QImage &image, const unsigned char (&pattern)[4]) {
-    uchar *bits = image.bits();
-    for (qsizetype i = 0; i < image.sizeInBytes(); ++i) bits[i] = pattern[i % 4];
+    uchar *first = image.scanLine(0);
+    for (qsizetype i = 0; i < image.bytesPerLine(); ++i) first[i] = pattern[i % 4];
+    for (int y = 1; y < image.height(); ++y) std::memcpy(image.scanLine(y), first, static_cast<size_t>(image.bytesPerLine()));
 }
 
 // Bytes of pixels in a row (row padding is never written).
 qsizetype RowBytes(const QImage &image) { return static_cast<qsizetype>(image.width()) * image.depth() / 8; }
 
-// Whether any byte still holds the first pattern (aligned 4-byte pixels for 32-bit formats).
+// Whether any byte still holds the first pattern (whole 4-byte words for formats of 32 or 64 bits
+// a pixel, where a decoder writes whole pixels).
 bool PatternSurvives(const QImage &image) {
     const qsizetype rowBytes = RowBytes(image);
-    const bool words = image.depth() % 32 == 0;
+    if (image.depth() % 32 == 0) {
+        quint32 word = 0;
+        std::memcpy(&word, kFirstFill, sizeof word);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            bool found = false;
+            for (qsizetype i = 0; i < rowBytes / 4; ++i) found |= row[i] == word;
+            if (found) return true;
+        }
+        return false;
+    }
     for (int y = 0; y < image.height(); ++y) {
         const uchar *row = image.constScanLine(y);
-        for (qsizetype i = 0; i < rowBytes; i += words ? 4 : 1) {
-            if (words ? std::memcmp(row + i, kFirstFill, 4) == 0 : row[i] == kFirstFill[i % 4]) return true;
-        }
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            if (row[i] == kFirstFill[i % 4]) return true;
     }
     return false;
 }

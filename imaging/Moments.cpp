@@ -11,6 +11,8 @@
 #include "ImageLibrary.h"
 #include "ImageView.h"
 
+#include <limits>
+
 namespace imaging {
 namespace {
 
@@ -19,7 +21,17 @@ namespace {
 // them for the central moments about 2^100, well inside 128 bits.
 constexpr int32_t kMaxExactSide = 16384;
 
+// Up to this side every spatial moment fits 64 bits (the largest, M(3,0) or M(0,3), is at most
+// 255 s^5 / 4), which is cheaper to sum: the moment windows of the stroke rule are all this small.
+constexpr int32_t kMaxNarrowSide = 2048;
+
 using Wide = __int128;
+
+// Correctly rounded, as the 128-bit conversion is, but in one instruction where the value fits.
+double ToDouble(Wide x) {
+    const bool narrow = x >= std::numeric_limits<int64_t>::min() && x <= std::numeric_limits<int64_t>::max();
+    return narrow ? static_cast<double>(static_cast<int64_t>(x)) : static_cast<double>(x);
+}
 
 // Sums of v, x v, x^2 v and x^3 v over a row, exactly, without a multiplication per pixel: four
 // cascaded running sums taken from the right end give c_k = sum of v C(x + k, k) (summation by
@@ -56,12 +68,14 @@ void WideRowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
     out[3] = s3;
 }
 
-// The spatial moments of a picture within kMaxExactSide, exactly; index [m][n] as in MomentState.
-void ExactSpatial(const detail::View &v, Wide (&m)[4][4]) {
+// The spatial moments of a picture within kMaxExactSide (kMaxNarrowSide for 64-bit sums),
+// exactly; index [m][n] as in MomentState.
+template <typename Sum>
+void ExactSpatial(const detail::View &v, Sum (&m)[4][4]) {
     for (int32_t y = 0; y < v.height; ++y) {
         int64_t r[4];
         RowSums(v.row(y), v.width, r);
-        const Wide y1 = y, y2 = y1 * y1, y3 = y2 * y1;
+        const Sum y1 = y, y2 = y1 * y1, y3 = y2 * y1;
         m[0][0] += r[0];
         m[1][0] += r[1];
         m[2][0] += r[2];
@@ -123,13 +137,20 @@ bool ComputeMoments(const WorkImage *grey, MomentState &state) {
     }
 
     Wide exact[4][4] = {};
-    ExactSpatial(*v, exact);
+    if (v->width <= kMaxNarrowSide && v->height <= kMaxNarrowSide) {
+        int64_t narrow[4][4] = {};
+        ExactSpatial(*v, narrow);
+        for (int32_t i = 0; i <= 3; ++i)
+            for (int32_t j = 0; i + j <= 3; ++j) exact[i][j] = narrow[i][j];
+    } else {
+        ExactSpatial(*v, exact);
+    }
     for (int32_t i = 0; i <= 3; ++i)
-        for (int32_t j = 0; i + j <= 3; ++j) m[i][j] = static_cast<double>(exact[i][j]);
+        for (int32_t j = 0; i + j <= 3; ++j) m[i][j] = ToDouble(exact[i][j]);
     u[0][0] = m[0][0];
     const Wide m00 = exact[0][0];
     if (m00 == 0) return true;  // nothing to centre on: every central moment is 0
-    const auto central = [&](Wide numerator) { return static_cast<double>(numerator) / m[0][0]; };
+    const auto central = [&](Wide numerator) { return ToDouble(numerator) / m[0][0]; };
     u[2][0] = central(m00 * exact[2][0] - exact[1][0] * exact[1][0]);
     u[1][1] = central(m00 * exact[1][1] - exact[1][0] * exact[0][1]);
     u[0][2] = central(m00 * exact[0][2] - exact[0][1] * exact[0][1]);

@@ -64,6 +64,19 @@ TEST(InfectionStage, CellsRetireFromTheFirstGrowthOfASweepOn) {
     EXPECT_EQ(newCells, 2);
 }
 
+// Which cells act is read from the cell grid as the sweep found it: a cell infected during the
+// sweep, even in a row still to come, waits for the next one. A "Strict direction" chain upwards
+// (code 10) grows one cell per sweep.
+TEST(InfectionStage, CellsInfectedInASweepActOnlyInTheNext) {
+    EngineRun run(3, 4);
+    run.SetState(1, 0, 10);
+    for (int32_t sweep = 1; sweep <= 3; ++sweep) {
+        EXPECT_FALSE(run.engine.Step());
+        for (int32_t y = 1; y < 4; ++y)
+            EXPECT_EQ(run.State(1, y), y < sweep ? 192 : y == sweep ? 10 : 0) << "sweep " << sweep << ", row " << y;
+    }
+}
+
 // Sweeps test many cells at once: on a row wider than those blocks, every active cell acts,
 // whatever its column, and no other state is taken for active.
 TEST(InfectionStage, SweepsFindActiveCellsAtEveryColumn) {

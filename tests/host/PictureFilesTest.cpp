@@ -48,6 +48,24 @@ struct FormatSample {
     QByteArray bytes;
 };
 
+// An uncompressed TGA file of 24-bit pixels, bottom row first, with the footer Qt's reader asks
+// for.
+QByteArray TgaFile(const QImage &picture) {
+    QByteArray file(18, '\0');
+    file[2] = 2;
+    file[12] = static_cast<char>(picture.width());
+    file[13] = static_cast<char>(picture.width() >> 8);
+    file[14] = static_cast<char>(picture.height());
+    file[15] = static_cast<char>(picture.height() >> 8);
+    file[16] = 24;
+    for (int y = picture.height() - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            for (const int channel : {qBlue(pixel), qGreen(pixel), qRed(pixel)}) file += static_cast<char>(channel);
+        }
+    return file + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+}
+
 QList<FormatSample> WholeFiles() {
     const QImage picture = host_testing::NoisePicture(37, 23, 3);
     QList<FormatSample> samples;
@@ -58,16 +76,19 @@ QList<FormatSample> WholeFiles() {
     samples.append({"bmp, 8 bits", Encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp")});
     samples.append({"tif, 8 bits", Encode(picture.convertToFormat(QImage::Format_Indexed8), "tif")});
     samples.append({"gif", host_testing::GifFile(picture)});
+    if (QImageReader::supportedImageFormats().contains("tga")) samples.append({"tga", TgaFile(picture)});
     return samples;
 }
 
 TEST(PictureDecoding, EveryFormatDecodesWholeAndRefusesEveryCut) {
     for (const FormatSample &sample : WholeFiles()) {
         ASSERT_FALSE(sample.bytes.isEmpty()) << sample.name;
-        const host::DecodedPicture whole = host::DecodePicture(sample.bytes, QString(), 100);
+        // Named as files are: TGA has no signature, and content alone may suggest another reader.
+        const QString name = QStringLiteral("picture.") + QString::fromLatin1(sample.name).section(QLatin1Char(','), 0, 0);
+        const host::DecodedPicture whole = host::DecodePicture(sample.bytes, name, 100);
         EXPECT_EQ(whole.outcome, DecodeOutcome::kDecoded) << sample.name << ": " << whole.problem.toStdString();
         for (const qsizetype cut : {sample.bytes.size() / 10, sample.bytes.size() / 2, sample.bytes.size() * 9 / 10, sample.bytes.size() - 2}) {
-            const host::DecodedPicture decoded = host::DecodePicture(sample.bytes.left(cut), QString(), 100);
+            const host::DecodedPicture decoded = host::DecodePicture(sample.bytes.left(cut), name, 100);
             EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded) << sample.name << " cut to " << cut << " of " << sample.bytes.size();
             EXPECT_TRUE(decoded.picture.isNull()) << sample.name;
             EXPECT_FALSE(decoded.problem.isEmpty()) << sample.name;
@@ -104,6 +125,7 @@ TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
     const QImage picture = host_testing::NoisePicture(37, 23, 5);
     const QByteArray bmp = Encode(picture, "bmp");
     const QByteArray gif = host_testing::GifFile(picture);
+    const QByteArray tga = TgaFile(picture);
     const qsizetype gifData = 13 + 768 + 10 + 1;  // the first sub-block's length byte
     // Two pixels with an image descriptor that claims 37 x 23.
     QByteArray shortGif = host_testing::GifFile(QImage(2, 1, QImage::Format_Grayscale8));
@@ -120,9 +142,10 @@ TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
         {"GIF ending its data early", shortGif, "ends after 2 of its 851 pixels"},
         {"GIF with an unknown block", gif.left(gif.size() - 1) + "\x99;", "unknown block"},
         {"GIF without a trailer", gif.left(gif.size() - 1), "trailer"},
+        {"TGA pixels cut short before the footer", tga.left(18 + 37 * 23 * 3 / 2) + tga.right(26), "past its footer"},
     };
     for (const auto &c : cases) {
-        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QString(), 100);
+        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QStringLiteral("picture.") + QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0).toLower(), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << c.name;
         EXPECT_TRUE(decoded.problem.contains(QLatin1String(c.problem))) << c.name << ": " << decoded.problem.toStdString();
     }

@@ -108,7 +108,7 @@ TEST(Moments, ABlackImageHasOnlyZeroMoments) {
 }
 
 TEST(Moments, RowsAtAndBeyondTheWidestExactSumStayAccurate) {
-    for (const int32_t width : {16384, 16385}) {
+    for (const int32_t width : {2048, 2049, 16384, 16385}) {
         const auto white = testing_support::MakeImage(width, 2, kGrayImage, 255);
         imaging::MomentState state;
         ASSERT_TRUE(imaging::ComputeMoments(white.get(), state));
