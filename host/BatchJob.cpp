@@ -119,6 +119,15 @@ bool MakeFolders(const QString &path) {
     return false;
 }
 
+// Why no file can be made in the folder (an errno value), or 0.
+int FolderProblem(const QString &folder) {
+    const QByteArray name = NativeName(folder);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) return errno;
+    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+    return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
+}
+
 // The file's own path with every link resolved; empty when it does not exist.
 QString RealPath(const QString &path) {
     char resolved[PATH_MAX];
@@ -163,8 +172,8 @@ int PlanOutputs(const HostOptions &options, QList<Job> *jobs, QString *error) {
             return kExitOutput;
         }
         const QString folderPath = FolderOf(target.path);
-        if (!IsFolder(folderPath) || ::access(NativeName(folderPath).constData(), W_OK) != 0) {
-            *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(IsFolder(folderPath) ? errno : ENOENT));
+        if (const int reason = FolderProblem(folderPath); reason != 0) {
+            *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(reason));
             return kExitOutput;
         }
         const QString key = target.exists ? RealPath(target.path) : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
