@@ -3,6 +3,7 @@
 #include "PictureFiles.h"
 
 #include "FileNames.h"
+#include "PngEncoder.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,10 @@ bool WriteAll(int fd, const QByteArray &bytes) {
         left -= written;
     }
     return true;
+}
+
+bool WriteAll(int fd, const std::vector<QByteArray> &pieces) {
+    return std::all_of(pieces.begin(), pieces.end(), [fd](const QByteArray &piece) { return WriteAll(fd, piece); });
 }
 
 QString FolderOf(const QString &path) {
@@ -199,9 +205,16 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2").arg(path, WritableSuffixes().join(QStringLiteral(", ")));
         return false;
     }
-    QByteArray encoded;
-    {
-        QBuffer buffer(&encoded);
+    std::vector<QByteArray> encoded;
+    if (format == QLatin1String("png") && PngEncoderTakes(picture)) {
+        encoded = EncodePng(picture, std::clamp(options.pngLevel, 0, 9));
+        if (encoded.empty()) {
+            *error = QStringLiteral("%1: cannot encode the picture as PNG (out of memory)").arg(path);
+            return false;
+        }
+    } else {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format.toLatin1());
         if (format == QLatin1String("png")) {
@@ -210,10 +223,11 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         } else {
             writer.setQuality(std::clamp(options.quality, 0, 100));
         }
-        if (!writer.write(picture) || encoded.isEmpty()) {
+        if (!writer.write(picture) || bytes.isEmpty()) {
             *error = QStringLiteral("%1: cannot encode the picture as %2 (%3)").arg(path, format.toUpper(), writer.errorString());
             return false;
         }
+        encoded.push_back(std::move(bytes));
     }
 
     const OutputTarget target = InspectOutput(path);

@@ -1,0 +1,278 @@
+// Parallel PNG encoding: bands of rows filtered and deflated by threads, joined into one stream.
+//
+// Each row gets filter None when at least half of its pixels repeat their left neighbour (the
+// flat strokes of a painted picture, where long matches compress best unfiltered), else Sub (a
+// photograph). Every band but the last ends with a sync flush (an empty stored block, so the
+// band's bits end on a byte boundary and the next band's blocks follow on), the last band with
+// the final block; the zlib header goes in front of the first and the Adler-32 checksum,
+// combined from the bands' own, after the last.
+#include "PngEncoder.h"
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <zlib.h>
+
+namespace host {
+
+namespace {
+
+// Raw bytes of filtered rows a band holds at most (one row at least).
+constexpr qsizetype kBandBytes = 1 << 20;
+
+void PutU32(char *at, uint32_t value) {
+    at[0] = static_cast<char>(value >> 24);
+    at[1] = static_cast<char>(value >> 16);
+    at[2] = static_cast<char>(value >> 8);
+    at[3] = static_cast<char>(value);
+}
+
+uLong Crc(uLong crc, const char *data, qsizetype size) {
+    return crc32_z(crc, reinterpret_cast<const Bytef *>(data), static_cast<z_size_t>(size));
+}
+
+// A complete chunk: length, type, data, CRC.
+QByteArray Chunk(const char (&type)[5], const QByteArray &data) {
+    QByteArray chunk(12 + data.size(), Qt::Uninitialized);
+    PutU32(chunk.data(), static_cast<uint32_t>(data.size()));
+    std::memcpy(chunk.data() + 4, type, 4);
+    std::memcpy(chunk.data() + 8, data.constData(), static_cast<size_t>(data.size()));
+    PutU32(chunk.data() + 8 + data.size(), static_cast<uint32_t>(Crc(crc32(0, nullptr, 0), chunk.constData() + 4, 4 + data.size())));
+    return chunk;
+}
+
+QByteArray U32(uint32_t value) {
+    QByteArray bytes(4, Qt::Uninitialized);
+    PutU32(bytes.data(), value);
+    return bytes;
+}
+
+// The chunks between the header and the pixels that Qt's writer also writes.
+void AppendMetadata(const QImage &picture, QByteArray *head) {
+    if (picture.dotsPerMeterX() > 0 || picture.dotsPerMeterY() > 0)
+        *head += Chunk("pHYs", U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterX(), 0))) +
+                                   U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterY(), 0))) + QByteArray(1, '\1'));
+    if (!picture.offset().isNull())
+        *head += Chunk("oFFs", U32(static_cast<uint32_t>(picture.offset().x())) + U32(static_cast<uint32_t>(picture.offset().y())) +
+                                   QByteArray(1, '\0'));
+    if (picture.colorSpace().isValid()) {
+        const QByteArray profile = picture.colorSpace().iccProfile();
+        QByteArray name = picture.colorSpace().description().toLatin1().left(79).replace('\0', ' ').trimmed();
+        if (name.isEmpty()) name = "Custom";
+        uLongf packedSize = compressBound(static_cast<uLong>(profile.size()));
+        QByteArray packed(static_cast<qsizetype>(packedSize), Qt::Uninitialized);
+        if (!profile.isEmpty() && compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                                            reinterpret_cast<const Bytef *>(profile.constData()),
+                                            static_cast<uLong>(profile.size()), Z_DEFAULT_COMPRESSION) == Z_OK) {
+            packed.truncate(static_cast<qsizetype>(packedSize));
+            *head += Chunk("iCCP", name + QByteArray(2, '\0') + packed);
+        }
+    }
+    for (const QString &key : picture.textKeys()) {
+        const QByteArray keyword = key.toLatin1().left(79);
+        if (keyword.isEmpty()) continue;
+        const QString value = picture.text(key);
+        const bool latin1 = std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.unicode() == '\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7e) || (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
+        });
+        if (latin1) *head += Chunk("tEXt", keyword + QByteArray(1, '\0') + value.toLatin1());
+        else *head += Chunk("iTXt", keyword + QByteArray(5, '\0') + value.toUtf8());
+    }
+}
+
+// How many pixels of a row of samples equal their left neighbour.
+template <size_t kChannels>
+int Repeats(const uint8_t *samples, size_t rowBytes) {
+    int repeats = 0;
+    for (size_t i = kChannels; i < rowBytes; i += kChannels) {
+        bool same = true;
+        for (size_t c = 0; c < kChannels; ++c) same &= samples[i + c] == samples[i + c - kChannels];
+        repeats += same;
+    }
+    return repeats;
+}
+
+// One row of the picture as PNG samples (R, G, B[, A]) after its filter-type byte.
+void FilterRow(const QImage &picture, int y, int channels, uint8_t *samples, uint8_t *out) {
+    const int width = picture.width();
+    const uchar *row = picture.constScanLine(y);
+    switch (picture.format()) {
+        case QImage::Format_RGB888: std::memcpy(samples, row, static_cast<size_t>(width) * 3); break;
+        case QImage::Format_BGR888:
+            for (int x = 0; x < width; ++x) {
+                samples[3 * x] = row[3 * x + 2];
+                samples[3 * x + 1] = row[3 * x + 1];
+                samples[3 * x + 2] = row[3 * x];
+            }
+            break;
+        default: {
+            const auto *pixels = reinterpret_cast<const QRgb *>(row);
+            uint8_t *at = samples;
+            for (int x = 0; x < width; ++x, at += channels) {
+                at[0] = static_cast<uint8_t>(qRed(pixels[x]));
+                at[1] = static_cast<uint8_t>(qGreen(pixels[x]));
+                at[2] = static_cast<uint8_t>(qBlue(pixels[x]));
+                if (channels == 4) at[3] = static_cast<uint8_t>(qAlpha(pixels[x]));
+            }
+            break;
+        }
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    const int repeats = channels == 4 ? Repeats<4>(samples, rowBytes) : Repeats<3>(samples, rowBytes);
+    if (2 * repeats >= width) {
+        out[0] = 0;
+        std::memcpy(out + 1, samples, rowBytes);
+        return;
+    }
+    out[0] = 1;
+    for (size_t i = 0; i < static_cast<size_t>(channels); ++i) out[1 + i] = samples[i];
+    for (size_t i = channels; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(samples[i] - samples[i - channels]);
+}
+
+struct Band {
+    int firstRow = 0, endRow = 0;
+    QByteArray chunk;        // the IDAT chunk; the last band's without checksum and CRC yet
+    uLong adler = 0;         // of the band's filtered bytes
+    uLong crc = 0;           // of the chunk's type and data so far
+    qsizetype filtered = 0;  // filtered bytes in the band
+};
+
+// Filters and deflates bands taken in turn from `next` until none is left or one fails.
+class BandWorker {
+public:
+    BandWorker(const QImage &picture, int channels, int level) : picture_(picture), channels_(channels), level_(level) {}
+    BandWorker(const BandWorker &) = delete;
+    BandWorker &operator=(const BandWorker &) = delete;
+    ~BandWorker() {
+        if (ready_) deflateEnd(&stream_);
+    }
+
+    void Run(std::vector<Band> &bands, std::atomic<size_t> &next, std::atomic<bool> &failed) {
+        try {
+            if (deflateInit2(&stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+            ready_ = true;
+            for (size_t i = next++; i < bands.size() && !failed; i = next++) Encode(bands[i], i == 0, i + 1 == bands.size());
+        } catch (...) {
+            failed = true;
+        }
+    }
+
+private:
+    void Encode(Band &band, bool first, bool last) {
+        const qsizetype rowBytes = static_cast<qsizetype>(picture_.width()) * channels_;
+        samples_.resize(static_cast<size_t>(rowBytes));
+        band.filtered = (rowBytes + 1) * (band.endRow - band.firstRow);
+        filtered_.resize(static_cast<size_t>(band.filtered));
+        for (int y = band.firstRow; y < band.endRow; ++y)
+            FilterRow(picture_, y, channels_, samples_.data(), filtered_.data() + (rowBytes + 1) * (y - band.firstRow));
+        band.adler = adler32_z(adler32(0, nullptr, 0), filtered_.data(), static_cast<z_size_t>(band.filtered));
+
+        if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+        // A sync flush adds an empty stored block; the bound covers the rest.
+        packed_.resize(deflateBound(&stream_, static_cast<uLong>(band.filtered)) + 16);
+        stream_.next_in = filtered_.data();
+        stream_.avail_in = static_cast<uInt>(band.filtered);
+        stream_.next_out = packed_.data();
+        stream_.avail_out = static_cast<uInt>(packed_.size());
+        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0) throw std::bad_alloc();
+        const qsizetype packedSize = static_cast<qsizetype>(packed_.size() - stream_.avail_out);
+
+        const qsizetype header = first ? 2 : 0;
+        band.chunk = QByteArray(8 + header + packedSize + (last ? 8 : 4), Qt::Uninitialized);
+        char *at = band.chunk.data();
+        PutU32(at, static_cast<uint32_t>(header + packedSize + (last ? 4 : 0)));
+        std::memcpy(at + 4, "IDAT", 4);
+        if (first) {
+            // Deflate with a 32 KiB window; the level hint as zlib writes it.
+            const int hint = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
+            const unsigned header16 = (0x78u << 8) | static_cast<unsigned>(hint << 6);
+            at[8] = static_cast<char>(0x78);
+            at[9] = static_cast<char>((header16 | (31 - header16 % 31)) & 0xff);
+        }
+        std::memcpy(at + 8 + header, packed_.data(), static_cast<size_t>(packedSize));
+        band.crc = Crc(crc32(0, nullptr, 0), at + 4, 4 + header + packedSize);
+        if (!last) PutU32(at + 8 + header + packedSize, static_cast<uint32_t>(band.crc));
+    }
+
+    const QImage &picture_;
+    const int channels_;
+    const int level_;
+    z_stream stream_{};
+    bool ready_ = false;
+    std::vector<uint8_t> samples_, filtered_, packed_;
+};
+
+}  // namespace
+
+bool PngEncoderTakes(const QImage &picture) {
+    switch (picture.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_RGB888:
+        case QImage::Format_BGR888: return !picture.isNull();
+        default: return false;
+    }
+}
+
+std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned threads) {
+    if (!PngEncoderTakes(picture)) return {};
+    try {
+        const int channels = picture.format() == QImage::Format_ARGB32 ? 4 : 3;
+        const qsizetype rowBytes = static_cast<qsizetype>(picture.width()) * channels + 1;
+        const int rowsPerBand = static_cast<int>(std::clamp<qsizetype>(kBandBytes / rowBytes, 1, picture.height()));
+        std::vector<Band> bands;
+        for (int y = 0; y < picture.height(); y += rowsPerBand) {
+            Band band;
+            band.firstRow = y;
+            band.endRow = std::min(y + rowsPerBand, picture.height());
+            bands.push_back(std::move(band));
+        }
+
+        if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = static_cast<unsigned>(std::min<size_t>(threads, bands.size()));
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        {
+            // The helpers are joined (destroyed) before the workers they run.
+            std::vector<std::unique_ptr<BandWorker>> workers;
+            std::vector<std::jthread> helpers;
+            for (unsigned t = 0; t < threads; ++t) workers.push_back(std::make_unique<BandWorker>(picture, channels, std::clamp(level, 0, 9)));
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back([&, worker = workers[t].get()] { worker->Run(bands, next, failed); });
+            workers[0]->Run(bands, next, failed);
+        }
+        if (failed) return {};
+
+        // The whole stream's checksum after the last band, and that band's CRC over it.
+        uLong adler = bands.front().adler;
+        for (size_t i = 1; i < bands.size(); ++i) adler = adler32_combine(adler, bands[i].adler, static_cast<z_off_t>(bands[i].filtered));
+        Band &last = bands.back();
+        char *tail = last.chunk.data() + last.chunk.size() - 8;
+        PutU32(tail, static_cast<uint32_t>(adler));
+        PutU32(tail + 4, static_cast<uint32_t>(Crc(last.crc, tail, 4)));
+
+        QByteArray head("\x89PNG\r\n\x1a\n", 8);
+        QByteArray header = U32(static_cast<uint32_t>(picture.width())) + U32(static_cast<uint32_t>(picture.height()));
+        header += QByteArray(1, '\x08') + QByteArray(1, channels == 4 ? '\x06' : '\x02') + QByteArray(3, '\0');
+        head += Chunk("IHDR", header);
+        AppendMetadata(picture, &head);
+
+        std::vector<QByteArray> pieces;
+        pieces.reserve(bands.size() + 2);
+        pieces.push_back(std::move(head));
+        for (Band &band : bands) pieces.push_back(std::move(band.chunk));
+        pieces.push_back(Chunk("IEND", QByteArray()));
+        return pieces;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+}  // namespace host
