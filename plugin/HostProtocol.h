@@ -7,13 +7,6 @@
 //   row 0, the first stored row, is the bottom row on screen. Three-channel pixels hold blue,
 //   green, red in that order.
 // - A host answers a request with a pointer cast to intptr_t, or 0 for "none".
-// - A host may call PPI_Shutdown, PPI_Svc and PPI_Execute while it answers a request. A window
-//   shut down then hides at once and is deleted when control is back in the host's event loop;
-//   the handler that sent the request sends nothing more.
-// - Pictures a run cannot walk are refused before any pixel is touched, the reason shown in the
-//   window's stage label: a size other than the output's, channels, depth or widthStep other than
-//   expected (0 = unset is accepted), no pixels, or an imageSize other than 0 that is smaller than
-//   widthStep x height. A tile bitmap must have rows exactly one padded width apart.
 #ifndef MORVALEN_HOST_PROTOCOL_H
 #define MORVALEN_HOST_PROTOCOL_H
 
