@@ -28,12 +28,12 @@ QImage ActivePattern() {
     const bool found = gimp_pattern_get_pixels(name, &width, &height, &bpp, &bytes, &data);
     g_free(name);
     QImage picture;
-    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 && bytes >= width * height * bpp) {
+    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 && static_cast<qint64>(bytes) >= qint64{width} * height * bpp) {
         static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_Grayscale8, QImage::Format_RGB888,
                                                       QImage::Format_RGBA8888};
         // Grey with alpha: the grey bytes alone.
         picture = QImage(width, height, kFormats[bpp - 1]);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < picture.height(); ++y) {
             const guint8 *from = data + static_cast<std::ptrdiff_t>(y) * width * bpp;
             uchar *to = picture.scanLine(y);
             if (bpp == 2)

@@ -44,10 +44,15 @@ public:
         QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
         loop.exec();
         closed_ = nullptr;
+        if (effect_.Panel().HasWindow()) Keep();
     }
 
+    QString Kept() const { return settings_; }
+
 private:
-    struct Kept {
+    void Keep() { settings_ = host::JoinSettings(effect_.Panel().Settings()); }
+
+    struct KeptPixels {
         std::unique_ptr<DrawableRegion> region;
         std::vector<guint8> pixels;
     };
@@ -124,6 +129,7 @@ private:
                 }
                 return 0;
             case RequestWindowClosed: {
+                Keep();
                 const intptr_t answer = session.Answer(request, a);
                 if (closed_) closed_();
                 return answer;
@@ -140,16 +146,18 @@ private:
     gint32 drawable_;
     bool running_ = false;
     std::vector<guint8> before_;
-    std::deque<Kept> kept_;
+    std::deque<KeptPixels> kept_;
+    QString settings_;
     std::function<void()> closed_;
 };
 
 }  // namespace
 
-bool RunToolWindow(gint32 drawable, const QString &settings, QString *error) {
+bool RunToolWindow(gint32 drawable, const QString &settings, QString *kept, QString *error) {
     ToolSession session(drawable);
     if (!session.Open(settings, error)) return false;
     session.Wait();
+    *kept = session.Kept();
     return true;
 }
 

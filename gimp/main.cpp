@@ -110,12 +110,25 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     gimp_get_data(kProcedure, &last);
     last.settings[sizeof last.settings - 1] = '\0';
     QString error;
+    // Filters > Repeat and Re-show start from what the last call ran with.
+    const auto keep = [&](const QString &settings, qint64 seed) {
+        const QByteArray text = settings.toUtf8();
+        if (text.size() >= static_cast<qsizetype>(sizeof last.settings)) return;
+        last.seed = static_cast<gint32>(seed);
+        std::memset(last.settings, 0, sizeof last.settings);
+        std::memcpy(last.settings, text.constData(), static_cast<std::size_t>(text.size()));
+        gimp_set_data(kProcedure, &last, sizeof last);
+    };
     if (mode == GIMP_RUN_INTERACTIVE) {
         // The window starts from the settings a script passed, else from the last call's.
         const QString given = nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
         const auto application = MakeApplication(true);
-        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given, &error))
+        QString kept;
+        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given, &kept, &error)) {
             fail(GIMP_PDB_EXECUTION_ERROR, error);
+            return;
+        }
+        keep(kept, -1);
         return;
     }
 
@@ -138,13 +151,7 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
         fail(GIMP_PDB_EXECUTION_ERROR, error);
         return;
     }
-    const QByteArray kept = settings.toUtf8();
-    if (kept.size() < static_cast<qsizetype>(sizeof last.settings)) {
-        last.seed = static_cast<gint32>(seed);
-        std::memset(last.settings, 0, sizeof last.settings);
-        std::memcpy(last.settings, kept.constData(), static_cast<std::size_t>(kept.size()));
-        gimp_set_data(kProcedure, &last, sizeof last);
-    }
+    keep(settings, seed);
     if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
 }
 
