@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,29 @@ QImage WithAlpha(const QImage &colour, const QImage &alpha) {
     return result;
 }
 
+// A picture file read on a thread of its own, so that decoding overlaps the work before its
+// turn: the module's start for the first picture, the run of the one before for the others.
+struct ReadResult {
+    QImage picture;
+    QString error;
+    std::chrono::nanoseconds time{};  // the reading's own time
+};
+
+std::future<ReadResult> StartReading(const QString &path, double maxMegapixels) {
+    return std::async(std::launch::async, [path, maxMegapixels] {
+        QElapsedTimer clock;
+        clock.start();
+        ReadResult read;
+        read.picture = ReadPicture(path, maxMegapixels, &read.error);
+        read.time = std::chrono::nanoseconds(clock.nsecsElapsed());
+        return read;
+    });
+}
+
+// The next picture is read during a run only beside a picture up to this size: a run holds some
+// 12 bytes a pixel, and the largest pictures keep the memory to themselves.
+constexpr double kReadAheadPixels = 25e6;
+
 }  // namespace
 
 QString LocateModule(const QString &requested, QString *error) {
@@ -257,6 +281,9 @@ int RunBatch(const HostOptions &options) {
             return code;
         }
     }
+
+    std::future<ReadResult> reading;
+    if (!jobs.isEmpty()) reading = StartReading(jobs.first().input, options.maxMegapixels);
 
     // Declared before the module: the tool window is shut down while the pictures it was lent live.
     HostSession session;
@@ -330,15 +357,19 @@ int RunBatch(const HostOptions &options) {
         echo.SetPrefix(name);
         echo.Reset();
 
-        QElapsedTimer clock;
-        clock.start();
-        QImage picture = ReadPicture(job.input, options.maxMegapixels, &error);
-        const auto decode = std::chrono::nanoseconds(clock.nsecsElapsed());
+        if (!reading.valid()) reading = StartReading(job.input, options.maxMegapixels);
+        ReadResult read = reading.get();
+        QImage picture = std::exchange(read.picture, QImage());
+        const auto decode = read.time;
+        if (i + 1 < jobs.size() && static_cast<double>(picture.width()) * picture.height() <= kReadAheadPixels)
+            reading = StartReading(jobs[i + 1].input, options.maxMegapixels);
         if (picture.isNull()) {
-            Fail(error);
+            Fail(read.error);
             note(kExitInput);
             continue;
         }
+        QElapsedTimer clock;
+        clock.start();
         const QSize size = picture.size();
         if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
             Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(job.input).arg(size.width()).arg(size.height()));
