@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,47 @@ QImage WithAlpha(const QImage &colour, const QImage &alpha) {
     return result;
 }
 
+// A picture file read on a thread of its own, so that decoding overlaps the work before its
+// turn: the module's start for the first picture, the run of the one before for the others.
+struct ReadResult {
+    QImage picture;
+    QString error;
+    std::chrono::nanoseconds time{};  // the reading's own time
+};
+
+std::future<ReadResult> StartReading(const QString &path, double maxMegapixels) {
+    return std::async(std::launch::async, [path, maxMegapixels] {
+        QElapsedTimer clock;
+        clock.start();
+        ReadResult read;
+        read.picture = ReadPicture(path, maxMegapixels, &read.error);
+        read.time = std::chrono::nanoseconds(clock.nsecsElapsed());
+        return read;
+    });
+}
+
+// A result written on a thread of its own, so that encoding overlaps the next picture's run.
+struct WriteOutcome {
+    bool written = false;
+    QString error;
+    std::chrono::nanoseconds time{};
+};
+
+std::future<WriteOutcome> StartWriting(QImage picture, const QString &path, const WriteOptions &options) {
+    return std::async(std::launch::async, [picture = std::move(picture), path, options] {
+        QElapsedTimer clock;
+        clock.start();
+        WriteOutcome outcome;
+        outcome.written = WritePicture(picture, path, options, &outcome.error);
+        outcome.time = std::chrono::nanoseconds(clock.nsecsElapsed());
+        return outcome;
+    });
+}
+
+// The next picture is read, or the last result written, during a run only beside a picture up to this size: a run holds some
+// 12 bytes a pixel, and the largest pictures keep the memory to themselves.
+constexpr double kReadAheadPixels = 25e6;
+
 }  // namespace
 
 QString LocateModule(const QString &requested, QString *error) {
@@ -257,6 +299,9 @@ int RunBatch(const HostOptions &options) {
             return code;
         }
     }
+
+    std::future<ReadResult> reading;
+    if (!jobs.isEmpty()) reading = StartReading(jobs.first().input, options.maxMegapixels);
 
     // Declared before the module: the tool window is shut down while the pictures it was lent live.
     HostSession session;
@@ -324,23 +369,60 @@ int RunBatch(const HostOptions &options) {
     const auto note = [&](int code) {
         if (result == kExitOk) result = code;
     };
+    // The result still being written, with what its report needs. Settled before anything of
+    // the next picture is reported, so that messages and the exit code keep the pictures' order.
+    struct PendingWrite {
+        std::future<WriteOutcome> outcome;
+        QString name, input, output;
+        QSize size;
+        std::chrono::nanoseconds decode{}, convert{}, serving{}, moduleRun{}, prepare{};
+    } pending;
+    const auto settle = [&] {
+        if (!pending.outcome.valid()) return;
+        const WriteOutcome outcome = pending.outcome.get();
+        if (!outcome.written) {
+            Fail(outcome.error);
+            note(kExitOutput);
+            return;
+        }
+        if (!options.quiet) Print(QStringLiteral("%1: wrote %2").arg(pending.name, pending.output));
+        if (options.timings) {
+            const auto hostWork = pending.convert + pending.serving;
+            const auto encode = pending.prepare + outcome.time;
+            const auto total = pending.decode + hostWork + pending.moduleRun + encode;
+            Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
+                                 "module %9 ms, encode %10 ms, total %11 ms")
+                      .arg(pending.input).arg(pending.size.width()).arg(pending.size.height())
+                      .arg(Milliseconds(pending.decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
+                      .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
+                      .arg(Milliseconds(pending.convert), 0, 'f', 1).arg(Milliseconds(pending.serving), 0, 'f', 1)
+                      .arg(Milliseconds(pending.moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1)
+                      .arg(Milliseconds(total), 0, 'f', 1));
+        }
+    };
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Job &job = jobs[i];
         const QString name = jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
         echo.SetPrefix(name);
         echo.Reset();
 
-        QElapsedTimer clock;
-        clock.start();
-        QImage picture = ReadPicture(job.input, options.maxMegapixels, &error);
-        const auto decode = std::chrono::nanoseconds(clock.nsecsElapsed());
+        if (!reading.valid()) reading = StartReading(job.input, options.maxMegapixels);
+        ReadResult read = reading.get();
+        QImage picture = std::exchange(read.picture, QImage());
+        const auto decode = read.time;
+        if (i + 1 < jobs.size() && static_cast<double>(picture.width()) * picture.height() <= kReadAheadPixels)
+            reading = StartReading(jobs[i + 1].input, options.maxMegapixels);
         if (picture.isNull()) {
-            Fail(error);
+            settle();
+            Fail(read.error);
             note(kExitInput);
             continue;
         }
+        QElapsedTimer clock;
+        clock.start();
         const QSize size = picture.size();
         if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
+            settle();
             Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(job.input).arg(size.width()).arg(size.height()));
             note(kExitInput);
             continue;
@@ -355,11 +437,13 @@ int RunBatch(const HostOptions &options) {
         session.ResetServingTime();
         const int runsBefore = session.CompletedRuns();
         clock.restart();
-        if (!panel.ClickRun(&error)) {
+        const bool ran = panel.ClickRun(&error);
+        const auto click = std::chrono::nanoseconds(clock.nsecsElapsed());
+        settle();  // the result before, written meanwhile
+        if (!ran) {
             Fail(error);
             return kExitModule;
         }
-        const auto click = std::chrono::nanoseconds(clock.nsecsElapsed());
         const auto serving = session.ServingTime();
         session.ReleaseRunImages();
         echo.Check();
@@ -384,26 +468,20 @@ int RunBatch(const HostOptions &options) {
                           .arg(job.output, format.toUpper(), job.input));
             }
         }
-        if (!WritePicture(result, job.output, write, &error)) {
-            Fail(error);
-            note(kExitOutput);
-            continue;
-        }
-        const auto encode = std::chrono::nanoseconds(clock.nsecsElapsed());
-        if (!options.quiet) Print(QStringLiteral("%1: wrote %2").arg(name, job.output));
-        if (options.timings) {
-            const auto hostWork = convert + serving;
-            const auto moduleRun = click - serving;
-            const auto total = decode + hostWork + moduleRun + encode;
-            Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
-                                 "module %9 ms, encode %10 ms, total %11 ms")
-                      .arg(job.input).arg(size.width()).arg(size.height())
-                      .arg(Milliseconds(decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
-                      .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
-                      .arg(Milliseconds(convert), 0, 'f', 1).arg(Milliseconds(serving), 0, 'f', 1)
-                      .arg(Milliseconds(moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1).arg(Milliseconds(total), 0, 'f', 1));
-        }
+        pending.prepare = std::chrono::nanoseconds(clock.nsecsElapsed());
+        pending.outcome = StartWriting(std::move(result), job.output, write);
+        pending.name = name;
+        pending.input = job.input;
+        pending.output = job.output;
+        pending.size = size;
+        pending.decode = decode;
+        pending.convert = convert;
+        pending.serving = serving;
+        pending.moduleRun = click - serving;
+        // Beside a large picture the result is written before the next one comes in.
+        if (i + 1 == jobs.size() || static_cast<double>(size.width()) * size.height() > kReadAheadPixels) settle();
     }
+    settle();
     session.SetListener({});
     return result;
 }

@@ -14,8 +14,11 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace host {
 
@@ -29,11 +32,15 @@ bool IsDamageWarning(const QString &message) {
            message.contains(QLatin1String("truncated"), Qt::CaseInsensitive);
 }
 
+// Decodes run one at a time (the handler and Qt's allocation limit are process-wide); the
+// collector takes only the decoding thread's warnings, so that another thread's go on as before.
+std::mutex decoding;
 QStringList damageWarnings;
 QtMessageHandler previousHandler = nullptr;
+std::atomic<std::thread::id> decodingThread;
 
 void CollectDamageWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg && IsDamageWarning(message)) {
+    if (type == QtWarningMsg && std::this_thread::get_id() == decodingThread.load() && IsDamageWarning(message)) {
         damageWarnings << message;
         return;
     }
@@ -45,9 +52,13 @@ class DamageWatch {
 public:
     DamageWatch() {
         damageWarnings.clear();
+        decodingThread = std::this_thread::get_id();
         previousHandler = qInstallMessageHandler(CollectDamageWarnings);
     }
-    ~DamageWatch() { qInstallMessageHandler(previousHandler); }
+    ~DamageWatch() {
+        qInstallMessageHandler(previousHandler);
+        decodingThread = std::thread::id();
+    }
     DamageWatch(const DamageWatch &) = delete;
     DamageWatch &operator=(const DamageWatch &) = delete;
 };
@@ -150,6 +161,7 @@ Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned c
 }  // namespace
 
 DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels) {
+    const std::lock_guard<std::mutex> oneAtATime(decoding);
     DecodedPicture result;
     const auto refuse = [&](DecodeOutcome outcome, const QString &problem) {
         result.outcome = outcome;

@@ -38,8 +38,8 @@ struct DecodedPicture {
 
 // Decodes a whole picture file held in memory, applying the orientation it asks for. `nameHint`
 // (may be empty) suggests the format by its suffix; the content decides. Every pixel of a
-// decoded picture was written by the decoder. Needs no QApplication; not reentrant (it watches
-// Qt's message handler for the decoders' damage warnings).
+// decoded picture was written by the decoder. Needs no QApplication. Callable from any thread;
+// decodes run one at a time (each watches Qt's message handler for its decoder's damage warnings).
 DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels);
 
 // Reads a picture file. Returns a null image and sets `error` (naming the file) for a missing,
