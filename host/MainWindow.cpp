@@ -71,10 +71,12 @@ void MainWindow::CreateActions() {
 
 void MainWindow::CreateFileMenu() {
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
+    QAction *open = file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
     save_ = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::Save);
     // QKeySequence::SaveAs has no keys on some desktops (plain X11): name them.
     saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, &MainWindow::ChooseAndSave);
+    // The tool window has the focus after every Run and after the editor's dialogs.
+    for (QAction *action : {open, save_, saveAs_}) action->setShortcutContext(Qt::ApplicationShortcut);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 }
