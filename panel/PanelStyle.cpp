@@ -25,9 +25,9 @@ QString BlackStyleSheet() {
         "QGroupBox:disabled, QGroupBox::title:disabled { color: #7a7a7a; }"
         "QLabel, QCheckBox, QRadioButton { color: #f2f2f2; background: transparent; }"
         "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: #7a7a7a; }"
-        // A checked box is left to the platform style, which draws a tick in the text colour on
-        // the dark base: a filled square alone is hard to tell from an empty one.
-        "QCheckBox::indicator, QRadioButton::indicator, QListWidget::indicator { width: 12px; height: 12px; }"
+        // A checked box is left to the platform style, which draws a tick in the text colour:
+        // a filled square alone is hard to tell from an empty one.
+        "QCheckBox::indicator, QListWidget::indicator { width: 12px; height: 12px; }"
         "QCheckBox::indicator:unchecked, QRadioButton::indicator, QListWidget::indicator:unchecked {"
         "  border: 1px solid #a0a0a0; background-color: #0e0e0e; }"
         "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 6px; }"
