@@ -286,6 +286,9 @@ void MainWindow::OpenEffect() {
     module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
     toolWindow_ = PanelAutomation::FindToolWindow(before);
     PlaceToolWindow();
+    // A window manager places a new window by its own rules when it maps it: place it once more
+    // after that.
+    QTimer::singleShot(150, this, &MainWindow::PlaceToolWindow);
     UpdateState();
 }
 
@@ -298,11 +301,16 @@ void MainWindow::PlaceToolWindow() {
     // The window manager's frame is not known before the window is shown: allow for one.
     const QSize tool = toolWindow_->frameGeometry().size().expandedTo(toolWindow_->size() + QSize(8, 30));
     constexpr int kGap = 4;
-    int x = editor.right() + 1 + kGap;
-    if (x + tool.width() > available.right() + 1) {
-        const int left = editor.left() - kGap - tool.width();
-        // Where neither side has room, the right edge of the screen covers least of the picture.
-        x = left >= available.left() ? left : available.right() + 1 - tool.width();
+    const int right = editor.right() + 1 + kGap, left = editor.left() - kGap - tool.width();
+    int x = right;
+    if (right + tool.width() > available.right() + 1) {
+        if (left >= available.left()) {
+            x = left;
+        } else {
+            // Neither side has room: the screen edge on the side with more room covers least.
+            const bool rightWider = available.right() - editor.right() >= editor.left() - available.left();
+            x = rightWider ? available.right() + 1 - tool.width() : available.left();
+        }
     }
     const int y = std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
     toolWindow_->move(x, y);
@@ -338,6 +346,8 @@ void MainWindow::StopRun() {
 }
 
 void MainWindow::RunStarted() {
+    runRefresh_.invalidate();
+    runRefreshCost_ = 0;
     runStage_->setText(tr("Seeding..."));
     runProgress_->setRange(0, 0);
     for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->show();
@@ -351,6 +361,15 @@ void MainWindow::RunTick() {
     }
     if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage")); stage && runStage_->text() != tr("Stopping..."))
         runStage_->setText(stage->text());
+    // The painting as it grows, as often as that costs at most a tenth of the run's time.
+    if (!runRefresh_.isValid() || runRefresh_.elapsed() > 10 * runRefreshCost_) {
+        QElapsedTimer cost;
+        cost.start();
+        const QImage output = session_.RunOutput();
+        if (!output.isNull()) view_->SetPicture(output);
+        runRefreshCost_ = cost.elapsed();
+        runRefresh_.start();
+    }
     const int percent = toolWindow_->property("runProgress").toInt();
     if (percent < 0) {
         runProgress_->setRange(0, 0);

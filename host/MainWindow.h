@@ -7,6 +7,7 @@
 #include "HostSession.h"
 #include "PictureFiles.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -119,6 +120,8 @@ private:
     QProgressBar *runProgress_ = nullptr;
     QPushButton *stop_ = nullptr;
     QTimer runTimer_;
+    QElapsedTimer runRefresh_;  // since the picture area last showed the run's output
+    qint64 runRefreshCost_ = 0;  // milliseconds that took
     QAction *contours_ = nullptr;
     QAction *clearTile_ = nullptr;
 };
