@@ -4,6 +4,7 @@
 #include "EffectModule.h"
 #include "FileNames.h"
 #include "HostSession.h"
+#include "Looks.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
 
@@ -240,8 +241,14 @@ QString LocateModule(const QString &requested, QString *error) {
 }
 
 int RunBatch(const HostOptions &options) {
+    if (options.listLooks) return ListLooks();
     QList<Job> jobs;
     QString error;
+    QList<Preset> presets;
+    if (!ReadPresetOptions(options, &presets, &error)) {
+        Fail(error);
+        return kExitUsage;
+    }
     if (options.batch) {
         if (const int code = PlanOutputs(options, &jobs, &error); code != kExitOk) {
             Fail(error);
@@ -287,19 +294,19 @@ int RunBatch(const HostOptions &options) {
         Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module->Path(), QLatin1String(PanelAutomation::kWindowName)));
         return kExitModule;
     }
+    const QList<PanelSetting> defaults = ReadSettings(panel.Window());
+    if (const int code = ApplySettingOptions(panel, options, presets, defaults, &error); code != kExitOk) {
+        Fail(error);
+        return code;
+    }
     if (options.listControls) {
-        for (const QString &line : panel.DescribeControls()) std::printf("%s\n", qPrintable(line));
+        for (const QString &line : panel.DescribeControls(defaults)) std::printf("%s\n", qPrintable(line));
         return kExitOk;
     }
+    if (!options.batch) return kExitOk;
     if (options.seed && !panel.SetSeed(*options.seed, &error)) {
         Fail(error);
         return kExitUsage;
-    }
-    for (const QString &assignment : options.assignments) {
-        if (!panel.Set(assignment, &error)) {
-            Fail(error);
-            return kExitUsage;
-        }
     }
     QApplication::processEvents();
 

@@ -34,6 +34,9 @@ struct HostOptions {
     QStringList inputs;
     QString output;
     QStringList assignments;  // --set NAME=VALUE, in command-line order
+    QStringList presets;      // --preset FILE or bundled look NAME, applied in order before --set
+    QString savePreset;       // --save-preset FILE: the settings after --preset and --set
+    bool listLooks = false;   // --list-looks
     QString tile;
     QString module;
     std::optional<qint64> seed;

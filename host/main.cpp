@@ -44,7 +44,7 @@ int main(int argc, char *argv[]) {
         return host::kExitOk;
     }
 
-    const bool headless = options.batch || options.listControls;
+    const bool headless = options.batch || options.listControls || options.listLooks || !options.savePreset.isEmpty();
     if (headless) {
         // Headless work needs no display and never depends on one: the tool window lives on the
         // offscreen platform whatever QT_QPA_PLATFORM names (a platform that cannot start would
