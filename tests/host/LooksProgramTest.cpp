@@ -156,3 +156,34 @@ TEST_F(LooksProgram, ListingShowsPagesRangesAndWhatAPresetSets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LooksProgram, BundledLooksAreFoundByNameAndEachApplies) {
+    const ProgramRun looks = RunHost({QStringLiteral("--list-looks")});
+    ASSERT_EQ(looks.exitCode, 0) << looks.err.toStdString();
+    const QStringList files = QDir(QStringLiteral(PRESETS_DIR)).entryList({QStringLiteral("*.preset")}, QDir::Files);
+    ASSERT_GE(files.size(), 8);
+    for (const QString &file : files) {
+        const QString name = file.chopped(7);
+        EXPECT_TRUE(looks.out.contains(QRegularExpression(QStringLiteral("^%1 +\\S").arg(name), QRegularExpression::MultilineOption))) << qPrintable(name);
+        // Every line of every look is taken by the real window, and the look sets something.
+        const ProgramRun listing = RunHost(WithModule({QStringLiteral("--list-controls"), QStringLiteral("--preset"), name}));
+        EXPECT_EQ(listing.exitCode, 0) << qPrintable(name) << "\n" << listing.err.toStdString();
+        EXPECT_TRUE(listing.out.contains(QLatin1String("\n  *"))) << qPrintable(name);
+    }
+    // By name, the look is the file in presets/.
+    const QString sample = host_testing::SamplePath(QStringLiteral("chelsea.png"));
+    const QStringList run{QStringLiteral("--batch"), sample, QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("-q")};
+    const ProgramRun byName = RunHost(WithModule(run + QStringList{QStringLiteral("--preset"), QStringLiteral("mosaic"), QStringLiteral("-o"), Path(QStringLiteral("a.png"))}));
+    const ProgramRun byFile = RunHost(WithModule(run + QStringList{QStringLiteral("--preset"), QStringLiteral(PRESETS_DIR "/mosaic.preset"), QStringLiteral("-o"),
+                                                                   Path(QStringLiteral("b.png"))}));
+    const ProgramRun plain = RunHost(WithModule(run + QStringList{QStringLiteral("-o"), Path(QStringLiteral("c.png"))}));
+    ASSERT_EQ(byName.exitCode, 0) << byName.err.toStdString();
+    ASSERT_EQ(byFile.exitCode, 0) << byFile.err.toStdString();
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_EQ(QImage(Path(QStringLiteral("a.png"))), QImage(Path(QStringLiteral("b.png"))));
+    EXPECT_NE(QImage(Path(QStringLiteral("a.png"))), QImage(Path(QStringLiteral("c.png"))));
+}
+
+}  // namespace
