@@ -3,6 +3,7 @@
 
 #include "EffectModule.h"
 #include "FileNames.h"
+#include "GrowthAnimation.h"
 #include "HostSession.h"
 #include "Looks.h"
 #include "PanelAutomation.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
@@ -54,6 +56,7 @@ public:
     StageEcho &operator=(const StageEcho &) = delete;
 
     void SetPrefix(const QString &prefix) { prefix_ = prefix; }
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
     // Also called at the module's requests, in case the panel changes the text without a repaint.
     void Check() {
         if (stage_ == nullptr || quiet_ || stage_->text() == lastStage_) return;
@@ -229,6 +232,31 @@ QImage WithAlpha(const QImage &colour, const QImage &alpha) {
     return result;
 }
 
+// --animation and --frames: the growth of the picture just painted (the session holds the result).
+int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const HostOptions &options, const QString &name,
+                QString *error) {
+    if (!options.animation.isEmpty() && !CanWriteAnimation()) {
+        *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(options.animation);
+        return kExitOutput;
+    }
+    const QImage finished = session.Picture();
+    QElapsedTimer clock;
+    clock.start();
+    const QList<GrowthFrame> frames = RecordGrowth(panel, session, original, finished, options.frameCount, error);
+    if (frames.isEmpty()) return kExitNoResult;
+    const qint64 recorded = clock.restart();
+    if (!options.framesFolder.isEmpty() && !WriteFrames(frames, options.framesFolder, error)) return kExitOutput;
+    if (!options.animation.isEmpty() && !WriteAnimation(frames, options.animation, options.write.quality, error)) return kExitOutput;
+    if (!options.quiet) {
+        const QStringList targets = QStringList{options.animation, options.framesFolder}.filter(QRegularExpression(QStringLiteral(".")));
+        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3) to %4").arg(name).arg(frames.size()).arg(frames.last().sweeps)
+                  .arg(targets.join(QStringLiteral(" and "))));
+    }
+    if (options.timings)
+        Print(QStringLiteral("timings growth %1: recording %2 ms, writing %3 ms").arg(name).arg(recorded).arg(clock.elapsed()));
+    return kExitOk;
+}
+
 }  // namespace
 
 QString LocateModule(const QString &requested, QString *error) {
@@ -311,12 +339,13 @@ int RunBatch(const HostOptions &options) {
     QApplication::processEvents();
 
     StageEcho echo(panel.Window(), QString(), options.quiet);
-    session.SetListener({[&](int32_t request) {
-                             // The stage label still shows the last run's end when a run starts.
-                             if (request == RequestOutputImage) echo.Skip();
-                             else echo.Check();
-                         },
-                         {}, {}});
+    const HostSession::Listener listener{[&](int32_t request) {
+                                             // The stage label still shows the last run's end when a run starts.
+                                             if (request == RequestOutputImage) echo.Skip();
+                                             else echo.Check();
+                                         },
+                                         {}, {}};
+    session.SetListener(listener);
 
     int result = kExitOk;
     const auto note = [&](int code) {
@@ -348,6 +377,8 @@ int RunBatch(const HostOptions &options) {
         const QImage alpha = AlphaChannel(picture);
         clock.restart();
         // Handed over, not shared: the result is then written into the same pixels.
+        const bool recordGrowth = !options.animation.isEmpty() || !options.framesFolder.isEmpty();
+        const QImage original = recordGrowth ? picture.copy() : QImage();
         session.SetPicture(std::exchange(picture, QImage()));
         const auto convert = std::chrono::nanoseconds(clock.nsecsElapsed());
         session.ResetServingTime();
@@ -389,6 +420,17 @@ int RunBatch(const HostOptions &options) {
         }
         const auto encode = std::chrono::nanoseconds(clock.nsecsElapsed());
         if (!options.quiet) Print(QStringLiteral("%1: wrote %2").arg(name, job.output));
+        if (recordGrowth) {
+            echo.SetQuiet(true);
+            const int code = WriteGrowth(panel, session, original, options, name, &error);
+            echo.SetQuiet(options.quiet);
+            session.SetListener(listener);
+            if (code != kExitOk) {
+                Fail(error);
+                note(code);
+                continue;
+            }
+        }
         if (options.timings) {
             const auto hostWork = convert + serving;
             const auto moduleRun = click - serving;

@@ -124,6 +124,18 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
                 return parsed;
             }
             o.savePreset = value;
+        } else if (name == QLatin1String("--animation")) {
+            if (!needValue()) return parsed;
+            if (!value.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive)) {
+                error = QStringLiteral("--animation writes an animated WebP: name a .webp file, not '%1'").arg(value);
+                return parsed;
+            }
+            o.animation = value;
+        } else if (name == QLatin1String("--frames")) {
+            if (!needValue()) return parsed;
+            o.framesFolder = value;
+        } else if (name == QLatin1String("--frame-count")) {
+            if (!needValue() || !ParseInt(name, value, 2, 1000, &o.frameCount, &error)) return parsed;
         } else if (name == QLatin1String("--list-looks")) {
             if (!takesNoValue()) return parsed;
             o.listLooks = true;
@@ -164,12 +176,15 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
     if (o.batch) {
         if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
         else if (o.output.isEmpty()) error = QStringLiteral("--batch needs an output: -o FILE, or -o FOLDER for several inputs");
+        else if ((!o.animation.isEmpty() || !o.framesFolder.isEmpty()) && o.inputs.size() > 1)
+            error = QStringLiteral("--animation and --frames record the growth of one input picture");
     } else if (o.listControls || !o.savePreset.isEmpty()) {
         if (!o.inputs.isEmpty() || !o.output.isEmpty())
             error = QStringLiteral("%1 takes no pictures without --batch").arg(o.listControls ? QStringLiteral("--list-controls") : QStringLiteral("--save-preset"));
     } else {
-        if (!o.output.isEmpty() || !o.assignments.isEmpty() || o.seed || o.timings || !o.presets.isEmpty())
-            error = QStringLiteral("-o, --set, --preset, --seed and --timings need --batch");
+        if (!o.output.isEmpty() || !o.assignments.isEmpty() || o.seed || o.timings || !o.presets.isEmpty() || !o.animation.isEmpty() ||
+            !o.framesFolder.isEmpty())
+            error = QStringLiteral("-o, --set, --preset, --seed, --animation, --frames and --timings need --batch");
         else if (o.inputs.size() > 1) error = QStringLiteral("the editor opens one picture; use --batch for several");
     }
     if (o.openEffect && (o.batch || o.listControls)) error = QStringLiteral("--effect is for the editor; --batch always runs the effect");
@@ -204,6 +219,11 @@ Options:
                           before --set, which overrides it; repeatable
   --save-preset FILE      write what differs from the window's defaults after --preset and
                           --set as a preset file (with --batch too, before the first run)
+  --animation OUT.webp    also write the painting as it grows, an animated WebP (one input;
+                          --quality applies, 100 is lossless); give --seed to make it repeatable
+  --frames DIR            also write the growth as DIR/frame-000.png, frame-001.png, ...
+  --frame-count N         at most N frames (2 to 1000, default 48) at evenly spaced sweeps from
+                          the seeded picture to the finished one, which is the last frame
   --set NAME.PROPERTY=VALUE
                           set any Qt property of a control, e.g. listSack.currentRow=5
   --seed N                make runs reproducible: the same picture and settings give the

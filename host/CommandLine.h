@@ -37,6 +37,9 @@ struct HostOptions {
     QStringList presets;      // --preset FILE or bundled look NAME, applied in order before --set
     QString savePreset;       // --save-preset FILE: the settings after --preset and --set
     bool listLooks = false;   // --list-looks
+    QString animation;        // --animation OUT.webp: the growth as an animated WebP
+    QString framesFolder;     // --frames DIR: the growth as PNG frames
+    int frameCount = 48;      // --frame-count N: at most this many frames
     QString tile;
     QString module;
     std::optional<qint64> seed;
