@@ -8,6 +8,7 @@
 #include "Looks.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
+#include "WorkerPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -296,10 +297,11 @@ int RunBatch(const HostOptions &options) {
         Fail(error);
         return kExitModule;
     }
-    if (!module->VersionMatches())
+    if (!module->VersionMatches() && options.workerLabel.isEmpty())
         Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
                   .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion));
-    if (!options.quiet && options.batch) Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
+    if (!options.quiet && options.batch && options.workerLabel.isEmpty())
+        Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
 
     session.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
     session.SetContours(options.contours);
@@ -336,6 +338,13 @@ int RunBatch(const HostOptions &options) {
         Fail(error);
         return kExitUsage;
     }
+    // The settings are known to be sound: now the pictures may go to worker processes.
+    if (UsesWorkers(options, jobs.size())) {
+        QList<WorkerJob> work;
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            work.append({jobs[i].input, jobs[i].output, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(jobs[i].input)});
+        return RunInWorkers(options, module->Path(), work);
+    }
     QApplication::processEvents();
 
     StageEcho echo(panel.Window(), QString(), options.quiet);
@@ -353,7 +362,8 @@ int RunBatch(const HostOptions &options) {
     };
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Job &job = jobs[i];
-        const QString name = jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
+        const QString name = !options.workerLabel.isEmpty() ? options.workerLabel
+                             : jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
         echo.SetPrefix(name);
         echo.Reset();
 

@@ -1,6 +1,10 @@
 // Parsing the host's command line.
 #include "CommandLine.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -136,6 +140,11 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             o.framesFolder = value;
         } else if (name == QLatin1String("--frame-count")) {
             if (!needValue() || !ParseInt(name, value, 2, 1000, &o.frameCount, &error)) return parsed;
+        } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+            if (!needValue() || !ParseInt(name, value, 1, 256, &o.jobs, &error)) return parsed;
+        } else if (name == QLatin1String("--worker-label")) {
+            if (!needValue()) return parsed;
+            o.workerLabel = value;
         } else if (name == QLatin1String("--list-looks")) {
             if (!takesNoValue()) return parsed;
             o.listLooks = true;
@@ -172,6 +181,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             return parsed;
         }
     }
+    if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
     if (o.help || o.version || o.listLooks) return parsed;
     if (o.batch) {
         if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
@@ -224,6 +234,9 @@ Options:
   --frames DIR            also write the growth as DIR/frame-000.png, frame-001.png, ...
   --frame-count N         at most N frames (2 to 1000, default 48) at evenly spaced sweeps from
                           the seeded picture to the finished one, which is the last frame
+  -j, --jobs N            paint up to N pictures at once, each in a worker process of its own
+                          (default: one per processor core); results, messages per picture
+                          and exit code are those of one process
   --set NAME.PROPERTY=VALUE
                           set any Qt property of a control, e.g. listSack.currentRow=5
   --seed N                make runs reproducible: the same picture and settings give the
