@@ -28,7 +28,10 @@ QStringList WorkerArguments(const HostOptions &o, const QString &modulePath, con
     if (o.overwrite) a << QStringLiteral("--overwrite");
     if (o.timings) a << QStringLiteral("--timings");
     if (o.quiet) a << QStringLiteral("--quiet");
-    return a << QStringLiteral("-o") << job.output << QStringLiteral("--") << job.input;
+    a << QStringLiteral("-o") << job.output << QStringLiteral("--") << job.input;
+    QStringList hex{QString::fromLatin1(kWorkerArgumentsMarker)};
+    for (const QString &argument : a) hex << QString::fromLatin1(NativeName(argument).toHex());
+    return hex;
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 namespace host {
 
+// The first argument of a worker: every argument after it is the hex of the argument's bytes.
+inline constexpr const char *kWorkerArgumentsMarker = "--worker-arguments-in-hex";
+
 struct WorkerJob {
     QString input;
     QString output;
