@@ -233,6 +233,21 @@ QImage WithAlpha(const QImage &colour, const QImage &alpha) {
     return result;
 }
 
+class WorkerPictureDone {
+public:
+    WorkerPictureDone(bool worker, qsizetype picture, const int &result) : worker_(worker), picture_(picture), result_(result) {}
+    ~WorkerPictureDone() {
+        if (worker_) std::fprintf(stderr, "%s %lld %d\n", kWorkerDoneMarker, static_cast<long long>(picture_), result_);
+    }
+    WorkerPictureDone(const WorkerPictureDone &) = delete;
+    WorkerPictureDone &operator=(const WorkerPictureDone &) = delete;
+
+private:
+    bool worker_;
+    qsizetype picture_;
+    const int &result_;
+};
+
 // --animation and --frames: the growth of the picture just painted (the session holds the result).
 int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const HostOptions &options, const QString &name,
                 QString *error) {
@@ -278,7 +293,13 @@ int RunBatch(const HostOptions &options) {
         Fail(error);
         return kExitUsage;
     }
-    if (options.batch) {
+    QStringList labels;  // a worker's names for its pictures
+    for (const QString &job : options.workerJobs) {
+        const QStringList parts = job.split(QLatin1Char('\n'));
+        labels << parts[0];
+        jobs.append({parts[1], parts[2]});
+    }
+    if (options.batch && options.workerJobs.isEmpty()) {
         if (const int code = PlanOutputs(options, &jobs, &error); code != kExitOk) {
             Fail(error);
             return code;
@@ -297,10 +318,10 @@ int RunBatch(const HostOptions &options) {
         Fail(error);
         return kExitModule;
     }
-    if (!module->VersionMatches() && options.workerLabel.isEmpty())
+    if (!module->VersionMatches() && options.workerJobs.isEmpty())
         Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
                   .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion));
-    if (!options.quiet && options.batch && options.workerLabel.isEmpty())
+    if (!options.quiet && options.batch && options.workerJobs.isEmpty())
         Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
 
     session.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
@@ -357,13 +378,18 @@ int RunBatch(const HostOptions &options) {
     session.SetListener(listener);
 
     int result = kExitOk;
+    int pictureResult = kExitOk;
     const auto note = [&](int code) {
         if (result == kExitOk) result = code;
+        pictureResult = code;
     };
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Job &job = jobs[i];
-        const QString name = !options.workerLabel.isEmpty() ? options.workerLabel
+        const QString name = !labels.isEmpty() ? labels[i]
                              : jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
+        pictureResult = kExitOk;
+        // A worker tells the main process where each picture's messages end, whichever way it ends.
+        const WorkerPictureDone done(!labels.isEmpty(), i, pictureResult);
         echo.SetPrefix(name);
         echo.Reset();
 
@@ -396,6 +422,7 @@ int RunBatch(const HostOptions &options) {
         clock.restart();
         if (!panel.ClickRun(&error)) {
             Fail(error);
+            note(kExitModule);
             return kExitModule;
         }
         const auto click = std::chrono::nanoseconds(clock.nsecsElapsed());

@@ -142,9 +142,13 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             if (!needValue() || !ParseInt(name, value, 2, 1000, &o.frameCount, &error)) return parsed;
         } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
             if (!needValue() || !ParseInt(name, value, 1, 256, &o.jobs, &error)) return parsed;
-        } else if (name == QLatin1String("--worker-label")) {
+        } else if (name == QLatin1String("--worker-job")) {
             if (!needValue()) return parsed;
-            o.workerLabel = value;
+            if (value.count(QLatin1Char('\n')) != 2) {
+                error = QStringLiteral("--worker-job takes LABEL, INPUT and OUTPUT on three lines");
+                return parsed;
+            }
+            o.workerJobs << value;
         } else if (name == QLatin1String("--list-looks")) {
             if (!takesNoValue()) return parsed;
             o.listLooks = true;
@@ -184,7 +188,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
     if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
     if (o.help || o.version || o.listLooks) return parsed;
     if (o.batch) {
-        if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
+        if (!o.workerJobs.isEmpty()) {
+            if (!o.inputs.isEmpty() || !o.output.isEmpty()) error = QStringLiteral("a worker takes its pictures from --worker-job only");
+        } else if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
         else if (o.output.isEmpty()) error = QStringLiteral("--batch needs an output: -o FILE, or -o FOLDER for several inputs");
         else if ((!o.animation.isEmpty() || !o.framesFolder.isEmpty()) && o.inputs.size() > 1)
             error = QStringLiteral("--animation and --frames record the growth of one input picture");

@@ -41,7 +41,7 @@ struct HostOptions {
     QString framesFolder;     // --frames DIR: the growth as PNG frames
     int frameCount = 48;      // --frame-count N: at most this many frames
     int jobs = 0;             // --jobs N: pictures painted at once in worker processes (0: one per core)
-    QString workerLabel;      // a worker's name for its picture in messages (set by the parent)
+    QStringList workerJobs;   // a worker's pictures, each "LABEL\nINPUT\nOUTPUT" (set by the parent process)
     QString tile;
     QString module;
     std::optional<qint64> seed;
