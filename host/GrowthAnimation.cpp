@@ -177,6 +177,9 @@ bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int q
     }
     config.lossless = quality >= 100 ? 1 : 0;
     config.quality = quality >= 100 ? 70.0f : static_cast<float>(quality);
+    // Every frame is encoded more than once (as a key frame and as a change to the one before):
+    // a faster method keeps the animation's cost near that of the runs.
+    config.method = 2;
     int timestamp = 0;
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const QImage picture = frames[i].picture.convertToFormat(QImage::Format_RGB32);
