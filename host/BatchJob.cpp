@@ -3,9 +3,12 @@
 
 #include "EffectModule.h"
 #include "FileNames.h"
+#include "GrowthAnimation.h"
 #include "HostSession.h"
+#include "Looks.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
+#include "WorkerPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
@@ -54,6 +58,7 @@ public:
     StageEcho &operator=(const StageEcho &) = delete;
 
     void SetPrefix(const QString &prefix) { prefix_ = prefix; }
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
     // Also called at the module's requests, in case the panel changes the text without a repaint.
     void Check() {
         if (stage_ == nullptr || quiet_ || stage_->text() == lastStage_) return;
@@ -279,6 +284,46 @@ std::future<WriteOutcome> StartWriting(QImage picture, const QString &path, cons
 // 12 bytes a pixel, and the largest pictures keep the memory to themselves.
 constexpr double kReadAheadPixels = 25e6;
 
+class WorkerPictureDone {
+public:
+    WorkerPictureDone(bool worker, qsizetype picture, const int &result) : worker_(worker), picture_(picture), result_(result) {}
+    ~WorkerPictureDone() {
+        if (worker_) std::fprintf(stderr, "%s %lld %d\n", kWorkerDoneMarker, static_cast<long long>(picture_), result_);
+    }
+    WorkerPictureDone(const WorkerPictureDone &) = delete;
+    WorkerPictureDone &operator=(const WorkerPictureDone &) = delete;
+
+private:
+    bool worker_;
+    qsizetype picture_;
+    const int &result_;
+};
+
+// --animation and --frames: the growth of the picture just painted (the session holds the result).
+int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const HostOptions &options, const QString &name,
+                QString *error) {
+    if (!options.animation.isEmpty() && !CanWriteAnimation()) {
+        *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(options.animation);
+        return kExitOutput;
+    }
+    const QImage finished = session.Picture();
+    QElapsedTimer clock;
+    clock.start();
+    const QList<GrowthFrame> frames = RecordGrowth(panel, session, original, finished, options.frameCount, error);
+    if (frames.isEmpty()) return kExitNoResult;
+    const qint64 recorded = clock.restart();
+    if (!options.framesFolder.isEmpty() && !WriteFrames(frames, options.framesFolder, error)) return kExitOutput;
+    if (!options.animation.isEmpty() && !WriteAnimation(frames, options.animation, options.write.quality, error)) return kExitOutput;
+    if (!options.quiet) {
+        const QStringList targets = QStringList{options.animation, options.framesFolder}.filter(QRegularExpression(QStringLiteral(".")));
+        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3) to %4").arg(name).arg(frames.size()).arg(frames.last().sweeps)
+                  .arg(targets.join(QStringLiteral(" and "))));
+    }
+    if (options.timings)
+        Print(QStringLiteral("timings growth %1: recording %2 ms, writing %3 ms").arg(name).arg(recorded).arg(clock.elapsed()));
+    return kExitOk;
+}
+
 }  // namespace
 
 QString LocateModule(const QString &requested, QString *error) {
@@ -291,9 +336,21 @@ QString LocateModule(const QString &requested, QString *error) {
 }
 
 int RunBatch(const HostOptions &options) {
+    if (options.listLooks) return ListLooks();
     QList<Job> jobs;
     QString error;
-    if (options.batch) {
+    QList<Preset> presets;
+    if (!ReadPresetOptions(options, &presets, &error)) {
+        Fail(error);
+        return kExitUsage;
+    }
+    QStringList labels;  // a worker's names for its pictures
+    for (const QString &job : options.workerJobs) {
+        const QStringList parts = job.split(QLatin1Char('\n'));
+        labels << parts[0];
+        jobs.append({parts[1], parts[2]});
+    }
+    if (options.batch && options.workerJobs.isEmpty()) {
         if (const int code = PlanOutputs(options, &jobs, &error); code != kExitOk) {
             Fail(error);
             return code;
@@ -315,10 +372,11 @@ int RunBatch(const HostOptions &options) {
         Fail(error);
         return kExitModule;
     }
-    if (!module->VersionMatches())
+    if (!module->VersionMatches() && options.workerJobs.isEmpty())
         Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
                   .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion));
-    if (!options.quiet && options.batch) Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
+    if (!options.quiet && options.batch && options.workerJobs.isEmpty())
+        Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
 
     session.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
     session.SetContours(options.contours);
@@ -341,33 +399,43 @@ int RunBatch(const HostOptions &options) {
         Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module->Path(), QLatin1String(PanelAutomation::kWindowName)));
         return kExitModule;
     }
+    const QList<PanelSetting> defaults = ReadSettings(panel.Window());
+    if (const int code = ApplySettingOptions(panel, options, presets, defaults, &error); code != kExitOk) {
+        Fail(error);
+        return code;
+    }
     if (options.listControls) {
-        for (const QString &line : panel.DescribeControls()) std::printf("%s\n", qPrintable(line));
+        for (const QString &line : panel.DescribeControls(defaults)) std::printf("%s\n", qPrintable(line));
         return kExitOk;
     }
+    if (!options.batch) return kExitOk;
     if (options.seed && !panel.SetSeed(*options.seed, &error)) {
         Fail(error);
         return kExitUsage;
     }
-    for (const QString &assignment : options.assignments) {
-        if (!panel.Set(assignment, &error)) {
-            Fail(error);
-            return kExitUsage;
-        }
+    // The settings are known to be sound: now the pictures may go to worker processes.
+    if (UsesWorkers(options, jobs.size())) {
+        QList<WorkerJob> work;
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            work.append({jobs[i].input, jobs[i].output, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(jobs[i].input)});
+        return RunInWorkers(options, module->Path(), work);
     }
     QApplication::processEvents();
 
     StageEcho echo(panel.Window(), QString(), options.quiet);
-    session.SetListener({[&](int32_t request) {
-                             // The stage label still shows the last run's end when a run starts.
-                             if (request == RequestOutputImage) echo.Skip();
-                             else echo.Check();
-                         },
-                         {}, {}});
+    const HostSession::Listener listener{[&](int32_t request) {
+                                             // The stage label still shows the last run's end when a run starts.
+                                             if (request == RequestOutputImage) echo.Skip();
+                                             else echo.Check();
+                                         },
+                                         {}, {}};
+    session.SetListener(listener);
 
     int result = kExitOk;
+    int pictureResult = kExitOk;
     const auto note = [&](int code) {
         if (result == kExitOk) result = code;
+        pictureResult = code;
     };
     // The result still being written, with what its report needs. Settled before anything of
     // the next picture is reported, so that messages and the exit code keep the pictures' order.
@@ -400,9 +468,14 @@ int RunBatch(const HostOptions &options) {
                       .arg(Milliseconds(total), 0, 'f', 1));
         }
     };
+    const bool worker = !labels.isEmpty();
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Job &job = jobs[i];
-        const QString name = jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
+        const QString name = worker ? labels[i]
+                             : jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
+        pictureResult = kExitOk;
+        // A worker tells the main process where each picture's messages end, whichever way it ends.
+        const WorkerPictureDone done(worker, i, pictureResult);
         echo.SetPrefix(name);
         echo.Reset();
 
@@ -432,6 +505,8 @@ int RunBatch(const HostOptions &options) {
         const QImage alpha = AlphaChannel(picture);
         clock.restart();
         // Handed over, not shared: the result is then written into the same pixels.
+        const bool recordGrowth = !options.animation.isEmpty() || !options.framesFolder.isEmpty();
+        const QImage original = recordGrowth ? picture.copy() : QImage();
         session.SetPicture(std::exchange(picture, QImage()));
         const auto convert = std::chrono::nanoseconds(clock.nsecsElapsed());
         session.ResetServingTime();
@@ -442,6 +517,7 @@ int RunBatch(const HostOptions &options) {
         settle();  // the result before, written meanwhile
         if (!ran) {
             Fail(error);
+            note(kExitModule);
             return kExitModule;
         }
         const auto serving = session.ServingTime();
@@ -478,8 +554,21 @@ int RunBatch(const HostOptions &options) {
         pending.convert = convert;
         pending.serving = serving;
         pending.moduleRun = click - serving;
-        // Beside a large picture the result is written before the next one comes in.
-        if (i + 1 == jobs.size() || static_cast<double>(size.width()) * size.height() > kReadAheadPixels) settle();
+        if (recordGrowth) {
+            settle();  // the result's report comes before the growth's
+            echo.SetQuiet(true);
+            const int code = WriteGrowth(panel, session, original, options, name, &error);
+            echo.SetQuiet(options.quiet);
+            session.SetListener(listener);
+            if (code != kExitOk) {
+                Fail(error);
+                note(code);
+                continue;
+            }
+        }
+        // Beside a large picture the result is written before the next one comes in; a worker
+        // reports each picture whole before it marks the picture's end.
+        if (worker || i + 1 == jobs.size() || static_cast<double>(size.width()) * size.height() > kReadAheadPixels) settle();
     }
     settle();
     session.SetListener({});

@@ -1,6 +1,10 @@
 // Parsing the host's command line.
 #include "CommandLine.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -110,6 +114,44 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
                 return parsed;
             }
             o.assignments << value;
+        } else if (name == QLatin1String("--preset")) {
+            if (!needValue()) return parsed;
+            if (value.isEmpty()) {
+                error = QStringLiteral("--preset takes a file or the name of a bundled look");
+                return parsed;
+            }
+            o.presets << value;
+        } else if (name == QLatin1String("--save-preset")) {
+            if (!needValue()) return parsed;
+            if (!o.savePreset.isEmpty() || value.isEmpty()) {
+                error = QStringLiteral("--save-preset takes one file");
+                return parsed;
+            }
+            o.savePreset = value;
+        } else if (name == QLatin1String("--animation")) {
+            if (!needValue()) return parsed;
+            if (!value.endsWith(QLatin1String(".webp"), Qt::CaseInsensitive)) {
+                error = QStringLiteral("--animation writes an animated WebP: name a .webp file, not '%1'").arg(value);
+                return parsed;
+            }
+            o.animation = value;
+        } else if (name == QLatin1String("--frames")) {
+            if (!needValue()) return parsed;
+            o.framesFolder = value;
+        } else if (name == QLatin1String("--frame-count")) {
+            if (!needValue() || !ParseInt(name, value, 2, 1000, &o.frameCount, &error)) return parsed;
+        } else if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+            if (!needValue() || !ParseInt(name, value, 1, 256, &o.jobs, &error)) return parsed;
+        } else if (name == QLatin1String("--worker-job")) {
+            if (!needValue()) return parsed;
+            if (value.count(QLatin1Char('\n')) != 2) {
+                error = QStringLiteral("--worker-job takes LABEL, INPUT and OUTPUT on three lines");
+                return parsed;
+            }
+            o.workerJobs << value;
+        } else if (name == QLatin1String("--list-looks")) {
+            if (!takesNoValue()) return parsed;
+            o.listLooks = true;
         } else if (name == QLatin1String("--tile")) {
             if (!needValue()) return parsed;
             o.tile = value;
@@ -143,15 +185,22 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             return parsed;
         }
     }
-    if (o.help || o.version) return parsed;
+    if (o.jobs == 0) o.jobs = std::max(1, QThread::idealThreadCount());
+    if (o.help || o.version || o.listLooks) return parsed;
     if (o.batch) {
-        if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
+        if (!o.workerJobs.isEmpty()) {
+            if (!o.inputs.isEmpty() || !o.output.isEmpty()) error = QStringLiteral("a worker takes its pictures from --worker-job only");
+        } else if (o.inputs.isEmpty()) error = QStringLiteral("--batch needs at least one input picture");
         else if (o.output.isEmpty()) error = QStringLiteral("--batch needs an output: -o FILE, or -o FOLDER for several inputs");
-    } else if (o.listControls) {
-        if (!o.inputs.isEmpty() || !o.output.isEmpty()) error = QStringLiteral("--list-controls takes no pictures");
+        else if ((!o.animation.isEmpty() || !o.framesFolder.isEmpty()) && o.inputs.size() > 1)
+            error = QStringLiteral("--animation and --frames record the growth of one input picture");
+    } else if (o.listControls || !o.savePreset.isEmpty()) {
+        if (!o.inputs.isEmpty() || !o.output.isEmpty())
+            error = QStringLiteral("%1 takes no pictures without --batch").arg(o.listControls ? QStringLiteral("--list-controls") : QStringLiteral("--save-preset"));
     } else {
-        if (!o.output.isEmpty() || !o.assignments.isEmpty() || o.seed || o.timings)
-            error = QStringLiteral("-o, --set, --seed and --timings need --batch");
+        if (!o.output.isEmpty() || !o.assignments.isEmpty() || o.seed || o.timings || !o.presets.isEmpty() || !o.animation.isEmpty() ||
+            !o.framesFolder.isEmpty())
+            error = QStringLiteral("-o, --set, --preset, --seed, --animation, --frames and --timings need --batch");
         else if (o.inputs.size() > 1) error = QStringLiteral("the editor opens one picture; use --batch for several");
     }
     if (o.openEffect && (o.batch || o.listControls)) error = QStringLiteral("--effect is for the editor; --batch always runs the effect");
@@ -162,7 +211,11 @@ QString UsageText() {
     return QStringLiteral(R"(Usage:
   morvalen-host [OPTIONS] [PICTURE]                 open the editor
   morvalen-host --batch [OPTIONS] IN... -o OUT      apply the effect without a window
-  morvalen-host --list-controls [--module PATH]     list the tool window's controls and values
+  morvalen-host --list-controls [--preset P] [--set NAME=VALUE]...
+                                                    list the tool window's controls, values and ranges
+  morvalen-host [--preset P] [--set NAME=VALUE]... --save-preset FILE
+                                                    write the settings as a preset file
+  morvalen-host --list-looks                        list the bundled looks
 
 The editor loads an effect module, shows a picture and offers the module under Effects. In batch
 mode the host opens the module's tool window offscreen, sets its controls, clicks "Run" once per
@@ -177,6 +230,19 @@ Options:
                           checked items (for example 0,2 or none), range sliders LOW:HIGH,
                           colorPicker and shpInfectColor #RRGGBB (only), Shape1..Shape8 0 (closed)
                           or 1 (open) for the selected rule, masked edits their text
+  --preset FILE|LOOK      set the controls from a preset file (one NAME=VALUE per line, '#'
+                          comments), or from a bundled look by name (--list-looks); applied
+                          before --set, which overrides it; repeatable
+  --save-preset FILE      write what differs from the window's defaults after --preset and
+                          --set as a preset file (with --batch too, before the first run)
+  --animation OUT.webp    also write the painting as it grows, an animated WebP (one input;
+                          --quality applies, 100 is lossless); give --seed to make it repeatable
+  --frames DIR            also write the growth as DIR/frame-000.png, frame-001.png, ...
+  --frame-count N         at most N frames (2 to 1000, default 48) at evenly spaced sweeps from
+                          the seeded picture to the finished one, which is the last frame
+  -j, --jobs N            paint up to N pictures at once, each in a worker process of its own
+                          (default: one per processor core); results, messages per picture
+                          and exit code are those of one process
   --set NAME.PROPERTY=VALUE
                           set any Qt property of a control, e.g. listSack.currentRow=5
   --seed N                make runs reproducible: the same picture and settings give the

@@ -34,6 +34,14 @@ struct HostOptions {
     QStringList inputs;
     QString output;
     QStringList assignments;  // --set NAME=VALUE, in command-line order
+    QStringList presets;      // --preset FILE or bundled look NAME, applied in order before --set
+    QString savePreset;       // --save-preset FILE: the settings after --preset and --set
+    bool listLooks = false;   // --list-looks
+    QString animation;        // --animation OUT.webp: the growth as an animated WebP
+    QString framesFolder;     // --frames DIR: the growth as PNG frames
+    int frameCount = 48;      // --frame-count N: at most this many frames
+    int jobs = 0;             // --jobs N: pictures painted at once in worker processes (0: one per core)
+    QStringList workerJobs;   // a worker's pictures, each "LABEL\nINPUT\nOUTPUT" (set by the parent process)
     QString tile;
     QString module;
     std::optional<qint64> seed;

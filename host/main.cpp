@@ -5,6 +5,7 @@
 #include "EffectModule.h"
 #include "FileNames.h"
 #include "MainWindow.h"
+#include "WorkerPool.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,7 +29,11 @@ void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString 
 
 int main(int argc, char *argv[]) {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << host::NameFromNative(QByteArray(argv[i]));
+    // A worker of --jobs gets its arguments as hex of their bytes: a file name that is not valid
+    // UTF-8 would not pass through the process launcher otherwise.
+    const bool hexArguments = argc > 1 && QByteArray(argv[1]) == host::kWorkerArgumentsMarker;
+    for (int i = hexArguments ? 2 : 1; i < argc; ++i)
+        arguments << host::NameFromNative(hexArguments ? QByteArray::fromHex(QByteArray(argv[i])) : QByteArray(argv[i]));
     const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "morvalen-host: error: %s\nTry 'morvalen-host --help'.\n", qPrintable(parsed.error));
@@ -44,7 +49,7 @@ int main(int argc, char *argv[]) {
         return host::kExitOk;
     }
 
-    const bool headless = options.batch || options.listControls;
+    const bool headless = options.batch || options.listControls || options.listLooks || !options.savePreset.isEmpty();
     if (headless) {
         // Headless work needs no display and never depends on one: the tool window lives on the
         // offscreen platform whatever QT_QPA_PLATFORM names (a platform that cannot start would

@@ -4,6 +4,8 @@
 #ifndef MORVALEN_HOST_PANEL_AUTOMATION_H
 #define MORVALEN_HOST_PANEL_AUTOMATION_H
 
+#include "PanelSettings.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -44,8 +46,10 @@ public:
     // slider and colour control. What belongs to one rule (its semaphores and colour) is left out.
     QStringList Settings() const;
 
-    // One line per named control: "name  Class  value", for --list-controls.
-    QStringList DescribeControls() const;
+    // --list-controls: the controls page by page, each with its value, range and caption (or
+    // hint), marked where it differs from `defaults` (from ReadSettings on the fresh window; none
+    // marked when empty) and where it belongs to the selected rule item.
+    QStringList DescribeControls(const QList<PanelSetting> &defaults) const;
 
 private:
     QObject *FindControl(const QString &name) const;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -331,7 +332,7 @@ TEST(HostProgram, HelpVersionAndListingControls) {
     EXPECT_TRUE(version.out.contains(QLatin1String("protocol version 30")));
     const ProgramRun list = RunHost({QStringLiteral("--list-controls"), QStringLiteral("--module"), QStringLiteral(FAKE_MODULE)});
     EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
-    EXPECT_TRUE(list.out.contains(QLatin1String("edItera")) && list.out.contains(QLatin1String("1000 (1 to 99999)"))) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QRegularExpression(QStringLiteral("edItera +1000 +1 to 99999 ")))) << list.out.toStdString();
 }
 
 }  // namespace

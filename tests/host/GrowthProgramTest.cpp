@@ -1,0 +1,108 @@
+// --animation and --frames through morvalen-host with the real module, as a user runs them.
+#include "HostFixtures.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <webp/demux.h>
+
+#include <memory>
+
+using host_testing::ProgramRun;
+using host_testing::RunHost;
+
+namespace {
+
+// Every frame of an animated WebP as the player shows it, each composed over the ones before.
+QList<QImage> DecodeAnimation(const QByteArray &file) {
+    QList<QImage> frames;
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return frames;
+    options.color_mode = MODE_BGRA;
+    const WebPData data{reinterpret_cast<const uint8_t *>(file.constData()), static_cast<size_t>(file.size())};
+    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder *)> decoder(WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) return frames;
+    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
+        uint8_t *pixels = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &timestamp)) break;
+        const QImage frame(pixels, static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height), QImage::Format_ARGB32);
+        frames << frame.convertToFormat(QImage::Format_RGB32);
+    }
+    return frames;
+}
+
+class GrowthProgram : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    ProgramRun Paint(const QString &sample, const QStringList &more) {
+        return RunHost(QStringList{QStringLiteral("--batch"), host_testing::SamplePath(sample), QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
+                                   QStringLiteral("--seed"), QStringLiteral("9"), QStringLiteral("-q")} + more);
+    }
+    // The pixels alone: a PNG keeps the photo's colour profile, a WebP frame has none.
+    static QImage Rgb(const QImage &picture) {
+        QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+        pixels.setColorSpace(QColorSpace());
+        return pixels;
+    }
+    QTemporaryDir dir;
+};
+
+// The frames rest on this: with a fixed seed, a run stopped after k sweeps is the first k sweeps
+// of the full run. Every pixel it painted is painted so in the full run too.
+TEST_F(GrowthProgram, AShortRunIsTheStartOfTheFullRun) {
+    const QString sample = QStringLiteral("coffee.png");
+    const QImage original = Rgb(QImage(host_testing::SamplePath(sample)));
+    ASSERT_EQ(Paint(sample, {QStringLiteral("-o"), Path(QStringLiteral("full.png"))}).exitCode, 0);
+    const QImage full = Rgb(QImage(Path(QStringLiteral("full.png"))));
+    for (int sweeps : {1, 4, 12}) {
+        const QString name = QStringLiteral("k%1.png").arg(sweeps);
+        ASSERT_EQ(Paint(sample, {QStringLiteral("--set"), QStringLiteral("edItera=%1").arg(sweeps), QStringLiteral("-o"), Path(name)}).exitCode, 0);
+        const QImage part = Rgb(QImage(Path(name)));
+        qint64 painted = 0, different = 0;
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x) {
+                if (part.pixel(x, y) == original.pixel(x, y)) continue;
+                ++painted;
+                different += part.pixel(x, y) != full.pixel(x, y);
+            }
+        EXPECT_GT(painted, 0) << sweeps;
+        EXPECT_EQ(different, 0) << sweeps << " sweeps: pixels painted otherwise than in the full run";
+        EXPECT_NE(part, full) << sweeps;
+    }
+}
+
+TEST_F(GrowthProgram, WritesFramesAndAnAnimationEndingInTheResult) {
+    const QStringList growth{QStringLiteral("--animation"), Path(QStringLiteral("grow.webp")), QStringLiteral("--frames"), Path(QStringLiteral("frames")),
+                             QStringLiteral("--frame-count"), QStringLiteral("8"), QStringLiteral("--quality"), QStringLiteral("100")};
+    const ProgramRun run = Paint(QStringLiteral("chelsea.png"), growth + QStringList{QStringLiteral("-o"), Path(QStringLiteral("out.png"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage result = Rgb(QImage(Path(QStringLiteral("out.png"))));
+    const QStringList files = QDir(Path(QStringLiteral("frames"))).entryList({QStringLiteral("frame-*.png")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 4);
+    ASSERT_LE(files.size(), 8);
+    EXPECT_EQ(files.first(), QStringLiteral("frame-000.png"));
+    EXPECT_EQ(Rgb(QImage(Path(QStringLiteral("frames/") + files.last()))), result) << "the last frame is the result";
+    EXPECT_NE(Rgb(QImage(Path(QStringLiteral("frames/") + files.first()))), result);
+
+    const QList<QImage> animation = DecodeAnimation(host_testing::ReadFile(Path(QStringLiteral("grow.webp"))));
+    ASSERT_EQ(animation.size(), files.size());
+    for (qsizetype i = 0; i < animation.size(); ++i)
+        EXPECT_EQ(animation[i], Rgb(QImage(Path(QStringLiteral("frames/") + files[i])))) << "frame " << i;
+    EXPECT_EQ(animation.last(), result);
+
+    // The same seed gives the same animation.
+    ASSERT_EQ(Paint(QStringLiteral("chelsea.png"), QStringList{QStringLiteral("--animation"), Path(QStringLiteral("again.webp")), QStringLiteral("--frame-count"),
+                                                              QStringLiteral("8"), QStringLiteral("--quality"), QStringLiteral("100"), QStringLiteral("-o"),
+                                                              Path(QStringLiteral("again.png"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(host_testing::ReadFile(Path(QStringLiteral("again.webp"))), host_testing::ReadFile(Path(QStringLiteral("grow.webp"))));
+}
+
+}  // namespace
