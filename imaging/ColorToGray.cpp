@@ -146,12 +146,16 @@ namespace {
     detail::GrayRowPlain(bgr, gray, width);
 }
 #ifdef MORVALEN_GRAY_SSSE3
+// clang calls these unused: it does not count the loader's pick as a use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
 [[gnu::target("ssse3")]] void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
     detail::GrayRowSsse3(bgr, gray, width);
 }
 [[gnu::target("avx2")]] void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
     detail::GrayRowAvx2(bgr, gray, width);
 }
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
