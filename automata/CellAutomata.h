@@ -113,6 +113,10 @@ public:
     // ---- Infection stage ----
 
     bool Infect(const ProgressCallback &progress);
+    // Ends the infection stage at the end of the sweep under way, as if maxIterations had been
+    // reached; the stage's tidying up still runs. Asked for during seeding, it ends the next
+    // Infect after its first sweep; every Infect clears it when it ends.
+    void StopInfection() { stopInfection_ = true; }
     bool Step();                         // one sweep; true when nothing grew
     bool GrowCell(int32_t x, int32_t y);  // true when the cell infected at least one neighbour
     bool InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels);
@@ -194,6 +198,7 @@ private:
     int32_t innerSteps_[16] = {};  // steps of any cell inside the border, set by each sweep
     const int32_t *neighbourSteps_ = cellSteps_;
     RandomSource random_;
+    bool stopInfection_ = false;
 };
 
 #endif

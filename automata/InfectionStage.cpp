@@ -111,7 +111,9 @@ bool CellAutomata::Infect(const ProgressCallback &progress) {
         b.iteration = i;
         if (Step() && ++quietSweeps == 2) break;
         if (progress) progress();
+        if (stopInfection_) break;  // asked for from the progress callback
     }
+    stopInfection_ = false;
     if (b.momentMaskImage) {
         imaging::CopyImage(b.momentMaskImage.get(), b.cellImage);
         b.momentMaskImage.reset();

@@ -25,8 +25,9 @@ bool RequirePicture(benchmark::State &state, Size size, const testing_support::R
 }
 
 void ReportMegapixels(benchmark::State &state, double pixels) {
-    state.counters["MP/s"] = benchmark::Counter(pixels * 1e-6 * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    // The console adds its own unit prefix and "/s" to a rate: counted in pixels, the column
+    // reads "pixels=4.8G/s" (4.8 gigapixels, 4800 megapixels a second), not "MP/s=4.8k/s".
+    state.counters["pixels"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace bench

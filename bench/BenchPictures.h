@@ -20,7 +20,7 @@ const testing_support::RgbPicture &LargePicture(Size size);
 // Loads the picture or marks the benchmark skipped with a hint; false when skipped.
 bool RequirePicture(benchmark::State &state, Size size, const testing_support::RgbPicture *&picture);
 
-// Reports megapixels per second of `pixels` pixels per iteration.
+// Reports the rate of `pixels` pixels per iteration, as the "pixels" counter (pixels a second).
 void ReportMegapixels(benchmark::State &state, double pixels);
 
 }  // namespace bench

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Takes the host's screenshots for the docs under Xvfb: the sample picture before and after the
-# effect with the panel's defaults (docs/host-before-after.png), and the editor showing the result
-# with the module's tool window open over it (docs/host-window.png).
-# Needs xvfb, openbox (window frames) and imagemagick. Usage: docs/host-screenshots.sh [BUILD_DIR]
+# Takes the host's screenshots for the docs under Xvfb with a window manager (openbox), so that
+# they show what a user sees: the sample picture before and after the effect with the panel's
+# defaults (docs/host-before-after.png); the editor with the result and the module's tool window
+# beside it (docs/host-window.png); the split comparison with the original (docs/host-compare.png);
+# and a run under way with its stage, progress and Stop button (docs/host-running.png, on a
+# 12-megapixel picture from tools/make-large.sh so that the run lasts long enough to be caught).
+# Needs xvfb, openbox, xdotool and imagemagick.
+# Usage: docs/host-screenshots.sh [BUILD_DIR [LARGE_PICTURE]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+large=${2:-bench-pictures/photo_12mp.png}
 host="$build/host/morvalen-host"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -13,13 +18,38 @@ trap 'rm -rf "$tmp"' EXIT
 "$host" --batch samples/chelsea.png -o "$tmp/chelsea-painted.png" --seed 2 --quiet
 convert samples/chelsea.png \( -size 12x300 xc:white \) "$tmp/chelsea-painted.png" +append docs/host-before-after.png
 
-xvfb-run -a -s "-screen 0 1280x860x24" bash -c '
+cp samples/chelsea.png "$tmp/chelsea.png"
+xvfb-run -a -s "-screen 0 1920x1000x24" bash -c '
+  host=$0 tmp=$1 large=$2
   openbox & wm=$!
   sleep 1
-  "$0" "$2" --effect & app=$!
-  sleep 5
-  import -window root "$1"
-  kill $app $wm' "$host" "$tmp/screen.png" "$tmp/chelsea-painted.png"
+  "$host" "$tmp/chelsea.png" --effect & app=$!
+  sleep 4
+  xdotool key ctrl+r            # Run, from the tool window that has the focus
+  sleep 3
+  import -window root "$tmp/window.png"
+  editor=$(xdotool search --name "chelsea.png" | head -1)
+  xdotool windowactivate --sync "$editor" key ctrl+backslash
+  sleep 1
+  import -window "$editor" -frame "$tmp/compare.png"
+  kill $app
+  wait $app || true
+  if [ -f "$large" ]; then
+    "$host" "$large" --effect & app=$!
+    sleep 8
+    xdotool key ctrl+r
+    for i in 1 2 3 4 5 6 7 8; do sleep 0.4; import -window root "$tmp/running-$i.png"; done
+    sleep 4
+    kill $app
+  fi
+  kill $wm' "$host" "$tmp" "$large"
 # The editor and the tool window on a plain desktop colour, without the empty rest of the screen.
-convert "$tmp/screen.png" -fill '#4c566a' -draw 'color 1279,859 floodfill' -trim +repage docs/host-window.png
-ls -l docs/host-window.png docs/host-before-after.png
+convert "$tmp/window.png" -fill '#4c566a' -draw 'color 1919,999 floodfill' -trim +repage docs/host-window.png
+cp "$tmp/compare.png" docs/host-compare.png
+# The run is caught at several moments; RUNNING_SHOT picks the one that shows the infection
+# stage (look at them in $KEEP_SHOTS when set).
+if [ -f "$tmp/running-1.png" ]; then
+  [ -n "${KEEP_SHOTS:-}" ] && mkdir -p "$KEEP_SHOTS" && cp "$tmp"/running-*.png "$KEEP_SHOTS"/
+  convert "$tmp/running-${RUNNING_SHOT:-3}.png" -fill '#4c566a' -draw 'color 1919,999 floodfill' -trim +repage docs/host-running.png
+fi
+ls -l docs/host-*.png

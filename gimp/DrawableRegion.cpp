@@ -142,22 +142,7 @@ bool DrawableRegion::WriteNative(const std::vector<guint8> &pixels, QString *err
         BufferRef shadow(gimp_drawable_get_shadow_buffer(drawable_));
         gegl_buffer_set(shadow.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(), GEGL_AUTO_ROWSTRIDE);
     }
-    // Every pixel of the region goes back, so the selection must not mix old and new: it is set
-    // aside for the merge and put back, all in one undo step.
-    const gint32 image = gimp_item_get_image(drawable_);
-    gimp_image_undo_group_start(image);
-    gint32 saved = -1;
-    if (!gimp_selection_is_empty(image)) {
-        saved = gimp_selection_save(image);
-        gimp_selection_none(image);
-    }
-    const bool merged = MergeShadow(drawable_, rect_, error);
-    if (saved != -1) {
-        gimp_image_select_item(image, GIMP_CHANNEL_OP_REPLACE, saved);
-        gimp_image_remove_channel(image, saved);
-    }
-    gimp_image_undo_group_end(image);
-    return merged;
+    return MergeShadow(drawable_, rect_, error);
 }
 
 }  // namespace gimphost

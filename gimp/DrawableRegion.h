@@ -32,8 +32,9 @@ public:
     // GIMP keeps the drawable's previous pixels as one undo step named after the procedure.
     bool WriteColor(const QImage &colors, QString *error) const;
 
-    // The region's pixels exactly as the drawable stores them, and putting them back over the
-    // whole region whatever the selection is now (one undo step).
+    // The region's pixels exactly as the drawable stores them, and putting them back through the
+    // selection as it is now (one undo step): exact where the selection is whole, a blend where
+    // it is feathered.
     std::vector<guint8> ReadNative() const;
     bool WriteNative(const std::vector<guint8> &pixels, QString *error) const;
 

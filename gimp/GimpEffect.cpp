@@ -28,12 +28,12 @@ QImage ActivePattern() {
     const bool found = gimp_pattern_get_pixels(name, &width, &height, &bpp, &bytes, &data);
     g_free(name);
     QImage picture;
-    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 && bytes >= width * height * bpp) {
+    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 && static_cast<qint64>(bytes) >= qint64{width} * height * bpp) {
         static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_Grayscale8, QImage::Format_RGB888,
                                                       QImage::Format_RGBA8888};
         // Grey with alpha: the grey bytes alone.
         picture = QImage(width, height, kFormats[bpp - 1]);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < picture.height(); ++y) {
             const guint8 *from = data + static_cast<std::ptrdiff_t>(y) * width * bpp;
             uchar *to = picture.scanLine(y);
             if (bpp == 2)
@@ -46,7 +46,7 @@ QImage ActivePattern() {
     return picture;
 }
 
-bool GimpEffect::Open(QString *error) {
+bool GimpEffect::Open(QString *error, HostCallback callback, intptr_t context) {
     const QString path = LocateModule(error);
     if (path.isEmpty()) return false;
     module_ = host::EffectModule::Load(path, error);
@@ -55,7 +55,11 @@ bool GimpEffect::Open(QString *error) {
         g_message("%s reports protocol version %d, this host speaks %d", qPrintable(module_->Path()), static_cast<int>(module_->Version()),
                   static_cast<int>(kPlugInVersion));
     const QList<QWidget *> before = QApplication::topLevelWidgets();
-    module_->Execute(0, &host::HostSession::Callback, session_.Context(), 1);
+    if (callback == nullptr) {
+        callback = &host::HostSession::Callback;
+        context = session_.Context();
+    }
+    module_->Execute(0, callback, context, 1);
     QApplication::processEvents();
     panel_ = host::PanelAutomation(host::PanelAutomation::FindToolWindow(before));
     if (!panel_.HasWindow()) {
@@ -81,8 +85,16 @@ bool GimpEffect::Configure(const QString &settings, qint64 seed, QString *error)
 
 void GimpEffect::Attach(gint32 drawable) {
     region_ = std::make_unique<DrawableRegion>(drawable);
+    session_.SetKeepHistory(false);
     session_.SetContours(true);
     session_.SetTile(ActivePattern());
+}
+
+bool GimpEffect::LoadPicture() {
+    QImage picture = region_ ? region_->ReadColor() : QImage();
+    if (picture.isNull()) return false;
+    session_.SetPicture(std::exchange(picture, QImage()));
+    return true;
 }
 
 bool GimpEffect::Run(QString *error, RunTimes *times) {
@@ -90,13 +102,10 @@ bool GimpEffect::Run(QString *error, RunTimes *times) {
     if (!region_ || region_->IsEmpty()) return true;  // nothing selected on this drawable: nothing to do
     QElapsedTimer clock;
     clock.start();
-    QImage picture = region_->ReadColor();
-    if (picture.isNull()) {
+    if (!LoadPicture()) {
         *error = QStringLiteral("cannot hold the %1 x %2 pixels of the drawable").arg(region_->Rect().width()).arg(region_->Rect().height());
         return false;
     }
-    session_.SetKeepHistory(false);
-    session_.SetPicture(std::exchange(picture, QImage()));
     spent.read = std::chrono::nanoseconds(clock.nsecsElapsed());
     session_.ResetServingTime();
     const int runsBefore = session_.CompletedRuns();

@@ -29,8 +29,10 @@ public:
     GimpEffect(const GimpEffect &) = delete;
     GimpEffect &operator=(const GimpEffect &) = delete;
 
-    // Finds and loads the module and opens its tool window; false and `error` when any of it fails.
-    bool Open(QString *error);
+    // Finds and loads the module and opens its tool window; false and `error` when any of it
+    // fails. The module's requests go to `callback` with `context`, by default straight to the
+    // host session.
+    bool Open(QString *error, HostCallback callback = nullptr, intptr_t context = 0);
 
     // Applies a settings text (NAME=VALUE items) and a seed (-1: from the clock) to the tool
     // window; false and `error` naming the first bad item.
@@ -43,6 +45,9 @@ public:
     // Clicks "Run" on the attached drawable and writes the result back; false and `error` when
     // the run gave no picture or GIMP did not take it.
     bool Run(QString *error, RunTimes *times = nullptr);
+
+    // Makes the attached region's current pixels the session's picture; false when there is none.
+    bool LoadPicture();
 
     host::HostSession &Session() { return session_; }
     host::PanelAutomation &Panel() { return panel_; }

@@ -12,8 +12,9 @@
 namespace gimphost {
 
 // Shows the tool window with `settings` applied (a setting it does not take is skipped) and
-// serves it until it closes. False and `error` when the module cannot be opened.
-bool RunToolWindow(gint32 drawable, const QString &settings, QString *error);
+// serves it until it closes; `kept` is then the window's last settings, for the next call.
+// False and `error` when the module cannot be opened.
+bool RunToolWindow(gint32 drawable, const QString &settings, QString *kept, QString *error);
 
 }  // namespace gimphost
 

@@ -56,7 +56,7 @@ std::unique_ptr<QApplication> MakeApplication(bool windowed) {
 }
 
 // One run without a window; false and `error` when the picture is left as it was.
-bool RunOnce(gint32 drawable, const QString &settings, qint64 seed, QString *error) {
+bool RunOnce(gint32 drawable, const QString &settings, qint64 seed, std::chrono::nanoseconds startUp, QString *error) {
     const bool timings = !qEnvironmentVariableIsEmpty("MORVALEN_GIMP_TIMINGS");
     QElapsedTimer clock;
     clock.start();
@@ -69,8 +69,9 @@ bool RunOnce(gint32 drawable, const QString &settings, qint64 seed, QString *err
     if (timings) {
         const QRect rect = effect.Region() != nullptr ? effect.Region()->Rect() : QRect();
         std::fprintf(stderr,
-                     "morvalen-gimp timings (%d x %d): module and window %.1f ms, read %.1f ms, run %.1f ms (requests %.1f ms), write back %.1f ms\n",
-                     rect.width(), rect.height(), Milliseconds(load), Milliseconds(times.read), Milliseconds(times.effect),
+                     "morvalen-gimp timings (%d x %d): GEGL and Qt start-up %.1f ms, module and window %.1f ms, read %.1f ms, run %.1f ms "
+                     "(requests %.1f ms), write back %.1f ms\n",
+                     rect.width(), rect.height(), Milliseconds(startUp), Milliseconds(load), Milliseconds(times.read), Milliseconds(times.effect),
                      Milliseconds(times.serving), Milliseconds(times.write));
     }
     return true;
@@ -101,15 +102,33 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
         fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("the effect paints RGB and grey drawables only"));
         return;
     }
+    QElapsedTimer startUp;
+    startUp.start();
     gegl_init(nullptr, nullptr);
 
     LastValues last;
     gimp_get_data(kProcedure, &last);
     last.settings[sizeof last.settings - 1] = '\0';
     QString error;
+    // Filters > Repeat and Re-show start from what the last call ran with.
+    const auto keep = [&](const QString &settings, qint64 seed) {
+        const QByteArray text = settings.toUtf8();
+        if (text.size() >= static_cast<qsizetype>(sizeof last.settings)) return;
+        last.seed = static_cast<gint32>(seed);
+        std::memset(last.settings, 0, sizeof last.settings);
+        std::memcpy(last.settings, text.constData(), static_cast<std::size_t>(text.size()));
+        gimp_set_data(kProcedure, &last, sizeof last);
+    };
     if (mode == GIMP_RUN_INTERACTIVE) {
+        // The window starts from the settings a script passed, else from the last call's.
+        const QString given = nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
         const auto application = MakeApplication(true);
-        if (!gimphost::RunToolWindow(drawable, QString::fromUtf8(last.settings), &error)) fail(GIMP_PDB_EXECUTION_ERROR, error);
+        QString kept;
+        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given, &kept, &error)) {
+            fail(GIMP_PDB_EXECUTION_ERROR, error);
+            return;
+        }
+        keep(kept, -1);
         return;
     }
 
@@ -128,17 +147,11 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
         }
     }
     const auto application = MakeApplication(false);
-    if (!RunOnce(drawable, settings, seed, &error)) {
+    if (!RunOnce(drawable, settings, seed, std::chrono::nanoseconds(startUp.nsecsElapsed()), &error)) {
         fail(GIMP_PDB_EXECUTION_ERROR, error);
         return;
     }
-    const QByteArray kept = settings.toUtf8();
-    if (kept.size() < static_cast<qsizetype>(sizeof last.settings)) {
-        last.seed = static_cast<gint32>(seed);
-        std::memset(last.settings, 0, sizeof last.settings);
-        std::memcpy(last.settings, kept.constData(), static_cast<std::size_t>(kept.size()));
-        gimp_set_data(kProcedure, &last, sizeof last);
-    }
+    keep(settings, seed);
     if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
 }
 

@@ -1,19 +1,42 @@
 // The editor's main window.
 #include "MainWindow.h"
 
+#include "LastSettings.h"
+#include "PanelAutomation.h"
 #include "PictureView.h"
+#include "SaveNames.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace host {
+
+namespace {
+
+// The platform's keys for a standard action with ours added; a key listed twice for one action
+// would make its shortcut ambiguous, and Qt then triggers nothing.
+QList<QKeySequence> UniqueKeys(const QList<QKeySequence> &keys) {
+    QList<QKeySequence> unique;
+    for (const QKeySequence &key : keys)
+        if (!key.isEmpty() && !unique.contains(key)) unique << key;
+    return unique;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixels, const WriteOptions &writeOptions)
     : module_(std::move(module)), maxMegapixels_(maxMegapixels), writeOptions_(writeOptions) {
@@ -21,9 +44,13 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
     setCentralWidget(view_);
     status_ = new QLabel(this);
     statusBar()->addPermanentWidget(status_);
+    CreateRunStatus();
     CreateActions();
     session_.SetListener({[this](int32_t request) { RequestServed(request); }, [this] { PictureChanged(); },
-                          [this] { effectOpen_ = false; }});
+                          [this] {
+                              effectOpen_ = false;
+                              UpdateState();
+                          }});
     resize(900, 700);
     UpdateState();
 }
@@ -35,37 +62,111 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::CreateActions() {
+    CreateFileMenu();
+    CreateEditMenu();
+    CreateViewMenu();
+    CreateEffectsMenu();
+    CreateHelpMenu();
+}
+
+void MainWindow::CreateFileMenu() {
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
-    saveAs_ = file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, &MainWindow::ChooseAndSave);
+    QAction *open = file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
+    save_ = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::Save);
+    // QKeySequence::SaveAs has no keys on some desktops (plain X11): name them.
+    saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, &MainWindow::ChooseAndSave);
+    // The tool window has the focus after every Run and after the editor's dialogs.
+    for (QAction *action : {open, save_, saveAs_}) action->setShortcutContext(Qt::ApplicationShortcut);
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+}
 
+void MainWindow::CreateEditMenu() {
+    // Undo and Redo work from the tool window too: it has the focus after every Run.
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
-    undo_ = edit->addAction(tr("&Undo"), QKeySequence::Undo, this, [this] { session_.Undo(); });
-    redo_ = edit->addAction(tr("&Redo"), QKeySequence::Redo, this, [this] { session_.Redo(); });
+    undo_ = edit->addAction(tr("&Undo"), this, [this] { session_.Undo(); });
+    undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    undo_->setShortcutContext(Qt::ApplicationShortcut);
+    redo_ = edit->addAction(tr("&Redo"), this, [this] { session_.Redo(); });
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo_->setShortcutContext(Qt::ApplicationShortcut);
+}
 
+void MainWindow::CreateViewMenu() {
     QMenu *view = menuBar()->addMenu(tr("&View"));
-    fit_ = view->addAction(tr("&Fit to Window"), QKeySequence(tr("Ctrl+0")), this, [this] { view_->SetFit(true); UpdateState(); });
-    actualSize_ = view->addAction(tr("&Actual Size (100 %)"), QKeySequence(tr("Ctrl+1")), this, [this] { view_->SetFit(false); UpdateState(); });
+    QAction *zoomIn = view->addAction(tr("Zoom &In"), this, [this] { view_->ZoomIn(); });
+    zoomIn->setShortcuts(UniqueKeys({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    QAction *zoomOut = view->addAction(tr("Zoom &Out"), this, [this] { view_->ZoomOut(); });
+    zoomOut->setShortcuts(UniqueKeys({QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)}));
+    actualSize_ = view->addAction(tr("&Actual Size (100 %)"), QKeySequence(tr("Ctrl+1")), this, [this] { view_->SetScale(1.0); });
+    fit_ = view->addAction(tr("&Fit to Window"), QKeySequence(tr("Ctrl+0")), this, [this] { view_->SetFit(true); });
     fit_->setCheckable(true);
     actualSize_->setCheckable(true);
+    connect(view_, &PictureView::scaleChanged, this, &MainWindow::UpdateState);
+    view->addSeparator();
+    compare_ = view->addAction(tr("&Compare with Original"), this, [this](bool on) { view_->SetSplit(on); });
+    compare_->setCheckable(true);
+    compare_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
+    compare_->setToolTip(tr("The picture as it was opened left of a divider you drag; hold \\ to see it whole"));
+}
 
+void MainWindow::CreateEffectsMenu() {
     QMenu *effects = menuBar()->addMenu(tr("Effec&ts"));
     effect_ = effects->addAction(module_ ? module_->Name() + QStringLiteral("...") : tr("(no module)"), QKeySequence(tr("Ctrl+E")), this,
                                  &MainWindow::OpenEffect);
     effect_->setEnabled(module_ != nullptr);
+    effectLast_ = effects->addAction(module_ ? tr("%1 (last settings)").arg(module_->Name()) : tr("(last settings)"), this,
+                                     &MainWindow::OpenEffectWithLastSettings);
+    effectLast_->setToolTip(tr("Open the effect with the settings of its last run"));
+    run_ = effects->addAction(tr("&Run"), this, &MainWindow::RunEffect);
+    run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    run_->setShortcutContext(Qt::ApplicationShortcut);
+    run_->setToolTip(tr("Click Run in the tool window"));
     effects->addSeparator();
     contours_ = effects->addAction(tr("&Contours"), this, [this](bool on) { SetContours(on); });
     contours_->setCheckable(true);
     contours_->setToolTip(tr("Answer the module's contour request with an edge map of the picture"));
     effects->addAction(tr("Load &background tile..."), this, &MainWindow::ChooseTile);
     clearTile_ = effects->addAction(tr("C&lear background tile"), this, [this] { session_.SetTile({}); UpdateState(); });
+}
 
+void MainWindow::CreateHelpMenu() {
     QMenu *help = menuBar()->addMenu(tr("&Help"));
     QAction *aboutModule = help->addAction(module_ ? tr("About %1...").arg(module_->Name()) : tr("About the module..."), this, &MainWindow::ShowModuleAbout);
     aboutModule->setEnabled(module_ != nullptr);
     help->addAction(tr("About morvalen-&host..."), this, &MainWindow::ShowAbout);
+}
+
+void MainWindow::CreateRunStatus() {
+    runStage_ = new QLabel(this);
+    runProgress_ = new QProgressBar(this);
+    runProgress_->setMaximumWidth(160);
+    runProgress_->setTextVisible(false);
+    stop_ = new QPushButton(tr("Stop"), this);
+    stop_->setObjectName(QStringLiteral("stopButton"));
+    stop_->setToolTip(tr("End the effect's growth at the end of the current sweep (Esc); the result is kept"));
+    // The module drops every other input while it runs; this button must still take clicks.
+    stop_->setProperty(kRunStopControlProperty, true);
+    stop_->setFocusPolicy(Qt::NoFocus);
+    connect(stop_, &QPushButton::clicked, this, &MainWindow::StopRun);
+    statusBar()->addWidget(runStage_);
+    statusBar()->addWidget(runProgress_);
+    statusBar()->addWidget(stop_);
+    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->hide();
+    // Ticks come while the module lets events through during a run, and once after it.
+    runTimer_.setInterval(100);
+    connect(&runTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
+}
+
+QWidget *MainWindow::DialogParent() {
+    if (toolWindow_ && toolWindow_->isVisible()) return toolWindow_;
+    return this;
+}
+
+bool MainWindow::MayDiscardChanges(const QString &question) {
+    if (!isWindowModified()) return true;
+    return QMessageBox::question(DialogParent(), tr("morvalen-host"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 bool MainWindow::OpenPicture(const QString &path) {
@@ -79,9 +180,14 @@ bool MainWindow::OpenPicture(const QString &path) {
         Report(tr("%1: the picture is too large for a working image").arg(path));
         return false;
     }
+    if (!MayDiscardChanges(tr("The picture has changes that are not saved. Open %1 and lose them?").arg(QFileInfo(path).fileName())))
+        return false;
     filePath_ = path;
+    originalPath_ = path;
+    originalOverwriteAllowed_ = false;
     session_.SetPicture(picture);
     savedPicture_ = session_.Picture().cacheKey();
+    view_->SetOriginal(session_.Picture());
     UpdateState();
     return true;
 }
@@ -107,30 +213,65 @@ void MainWindow::SetContours(bool on) {
 void MainWindow::ChooseAndOpen() {
     QStringList patterns;
     for (const QString &suffix : ReadableSuffixes()) patterns << QStringLiteral("*.") + suffix;
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open picture"), QFileInfo(filePath_).absolutePath(),
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Open picture"), QFileInfo(filePath_).absolutePath(),
                                                       tr("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
     if (!path.isEmpty()) OpenPicture(path);
 }
 
+void MainWindow::Save() {
+    if (session_.Picture().isNull()) return;
+    if (filePath_.isEmpty() || WriteFormatFor(filePath_).isEmpty()) {
+        ChooseAndSave();
+        return;
+    }
+    if (filePath_ == originalPath_ && !originalOverwriteAllowed_) {
+        if (QMessageBox::question(DialogParent(), tr("morvalen-host"),
+                                  tr("Replace the original picture %1 with the result?").arg(QFileInfo(filePath_).fileName()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        originalOverwriteAllowed_ = true;
+    }
+    SaveTo(filePath_);
+}
+
 void MainWindow::ChooseAndSave() {
+    if (session_.Picture().isNull()) return;
     QStringList filters;
     for (const QString &suffix : WritableSuffixes()) filters << tr("%1 (*.%2)").arg(suffix.toUpper(), suffix);
+    const QString proposed = ProposedSaveName(originalPath_);
     QString selected = filters.value(0);
-    QString path = QFileDialog::getSaveFileName(this, tr("Save picture as"), filePath_, filters.join(QStringLiteral(";;")), &selected);
+    for (const QString &filter : filters)
+        if (filter.endsWith(QStringLiteral("(*.%1)").arg(QFileInfo(proposed).suffix().toLower()))) selected = filter;
+    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save picture as"), proposed, filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + selected.section(QLatin1Char(' '), 0, 0).toLower();
+    SaveTo(path);
+}
+
+bool MainWindow::SaveTo(const QString &path) {
+    if (TakesQuality(path) && !qualityAsked_) {
+        bool ok = false;
+        const int quality = QInputDialog::getInt(DialogParent(), tr("Save picture"),
+                                                 tr("Quality of JPEG and WebP pictures (0 to 100; asked once per session):"),
+                                                 writeOptions_.quality, 0, 100, 1, &ok);
+        if (!ok) return false;
+        writeOptions_.quality = quality;
+        qualityAsked_ = true;
+    }
     QString error;
     if (!WritePicture(session_.Picture(), path, writeOptions_, &error)) {
         Report(error);
-        return;
+        return false;
     }
+    if (path == originalPath_) originalOverwriteAllowed_ = true;
     filePath_ = path;
     savedPicture_ = session_.Picture().cacheKey();
     UpdateState();
+    return true;
 }
 
 void MainWindow::ChooseTile() {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Load background tile"), QFileInfo(filePath_).absolutePath());
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Load background tile"), QFileInfo(filePath_).absolutePath());
     if (!path.isEmpty()) LoadTile(path);
 }
 
@@ -141,12 +282,111 @@ void MainWindow::OpenEffect() {
         return;
     }
     effectOpen_ = true;
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
     module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
+    toolWindow_ = PanelAutomation::FindToolWindow(before);
+    PlaceToolWindow();
+    // A window manager places a new window by its own rules when it maps it: place it once more
+    // after that.
+    QTimer::singleShot(150, this, &MainWindow::PlaceToolWindow);
+    UpdateState();
+}
+
+void MainWindow::PlaceToolWindow() {
+    if (!toolWindow_) return;
+    const QScreen *screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect editor = frameGeometry();
+    // The window manager's frame is not known before the window is shown: allow for one.
+    const QSize tool = toolWindow_->frameGeometry().size().expandedTo(toolWindow_->size() + QSize(8, 30));
+    constexpr int kGap = 4;
+    const int right = editor.right() + 1 + kGap, left = editor.left() - kGap - tool.width();
+    int x = right;
+    if (right + tool.width() > available.right() + 1) {
+        if (left >= available.left()) {
+            x = left;
+        } else {
+            // Neither side has room: the screen edge on the side with more room covers least.
+            const bool rightWider = available.right() - editor.right() >= editor.left() - available.left();
+            x = rightWider ? available.right() + 1 - tool.width() : available.left();
+        }
+    }
+    const int y = std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
+    toolWindow_->move(x, y);
+}
+
+bool MainWindow::OpenEffectWithLastSettings() {
+    if (!module_) return false;
+    const QStringList settings = lastSettings_;
+    if (!effectOpen_ || !toolWindow_) OpenEffect();
+    if (!toolWindow_) return false;
+    module_->Service(kSvcShowWindow);
+    PanelAutomation panel(toolWindow_);
+    QStringList failed;
+    for (const QString &assignment : settings) {
+        QString error;
+        if (!panel.Set(assignment, &error)) failed << error;
+    }
+    if (!failed.isEmpty()) statusBar()->showMessage(tr("Some settings of the last run could not be applied: %1").arg(failed.join(QStringLiteral("; "))), 10000);
+    return failed.isEmpty();
+}
+
+void MainWindow::RunEffect() {
+    if (!toolWindow_ || !effectOpen_) return;
+    QString error;
+    if (!PanelAutomation(toolWindow_).ClickRun(&error)) statusBar()->showMessage(error, 5000);
+}
+
+void MainWindow::StopRun() {
+    if (!toolWindow_) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(toolWindow_, &press);
+    runStage_->setText(tr("Stopping..."));
+}
+
+void MainWindow::RunStarted() {
+    runRefresh_.invalidate();
+    runRefreshCost_ = 0;
+    runStage_->setText(tr("Seeding..."));
+    runProgress_->setRange(0, 0);
+    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->show();
+    runTimer_.start();
+}
+
+void MainWindow::RunTick() {
+    if (!toolWindow_ || !toolWindow_->property("runActive").toBool()) {
+        RunEnded();
+        return;
+    }
+    if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage")); stage && runStage_->text() != tr("Stopping..."))
+        runStage_->setText(stage->text());
+    // The painting as it grows, as often as that costs at most a tenth of the run's time.
+    if (!runRefresh_.isValid() || runRefresh_.elapsed() > 10 * runRefreshCost_) {
+        QElapsedTimer cost;
+        cost.start();
+        const QImage output = session_.RunOutput();
+        if (!output.isNull()) view_->SetPicture(output);
+        runRefreshCost_ = cost.elapsed();
+        runRefresh_.start();
+    }
+    const int percent = toolWindow_->property("runProgress").toInt();
+    if (percent < 0) {
+        runProgress_->setRange(0, 0);
+    } else {
+        runProgress_->setRange(0, 100);
+        runProgress_->setValue(percent);
+    }
+}
+
+void MainWindow::RunEnded() {
+    runTimer_.stop();
+    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->hide();
 }
 
 void MainWindow::ShowModuleAbout() {
     if (!module_) return;
-    QMessageBox box(this);
+    QMessageBox box(DialogParent());
     box.setWindowTitle(tr("About %1").arg(module_->Name()));
     box.setTextFormat(Qt::RichText);
     box.setText(module_->Description() +
@@ -156,7 +396,7 @@ void MainWindow::ShowModuleAbout() {
 }
 
 void MainWindow::ShowAbout() {
-    QMessageBox::about(this, tr("About morvalen-host"),
+    QMessageBox::about(DialogParent(), tr("About morvalen-host"),
                        tr("<b>morvalen-host</b> %1<br>A small image editor that loads effect modules (host protocol version %2) "
                           "and runs them interactively or headless (<tt>--batch</tt>; see <tt>--help</tt>).")
                            .arg(QCoreApplication::applicationVersion()).arg(kPlugInVersion));
@@ -169,22 +409,32 @@ void MainWindow::PictureChanged() {
 
 void MainWindow::RequestServed(int32_t request) {
     if (request == RequestSeedingDone) {
-        // The module paints in place without dispatching events: show the seeded picture now.
+        // The module paints in place: show the seeded picture now.
         view_->SetPicture(session_.RunOutput());
         view_->viewport()->repaint();
-    } else if (request == RequestOutputImage && session_.Picture().isNull()) {
-        statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
+        runStage_->setText(tr("Infecting..."));
+    } else if (request == RequestOutputImage) {
+        if (session_.Picture().isNull())
+            statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
+        else
+            RunStarted();
+        if (toolWindow_) lastSettings_ = CaptureSettings(toolWindow_);
+    } else if (request == RequestRunDone) {
+        RunEnded();
     }
 }
 
 void MainWindow::UpdateState() {
     const QImage &picture = session_.Picture();
     const bool hasPicture = !picture.isNull();
+    save_->setEnabled(hasPicture);
     saveAs_->setEnabled(hasPicture);
     undo_->setEnabled(session_.CanUndo());
+    run_->setEnabled(effectOpen_ && hasPicture);
+    effectLast_->setEnabled(module_ != nullptr && !lastSettings_.isEmpty());
     redo_->setEnabled(session_.CanRedo());
     fit_->setChecked(view_->Fit());
-    actualSize_->setChecked(!view_->Fit());
+    actualSize_->setChecked(!view_->Fit() && view_->Scale() == 1.0);
     clearTile_->setEnabled(session_.HasTile());
     setWindowModified(hasPicture && picture.cacheKey() != savedPicture_);
     setWindowTitle(QStringLiteral("%1[*] - morvalen-host").arg(filePath_.isEmpty() ? tr("(no picture)") : QFileInfo(filePath_).fileName()));
@@ -197,7 +447,24 @@ void MainWindow::UpdateState() {
 
 void MainWindow::Report(const QString &message) {
     std::fprintf(stderr, "morvalen-host: %s\n", qPrintable(message));
-    QMessageBox::warning(this, tr("morvalen-host"), message);
+    QMessageBox::warning(DialogParent(), tr("morvalen-host"), message);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event) {
+    // Holding backslash shows the picture as it was opened.
+    if (event->key() == Qt::Key_Backslash && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) view_->SetShowOriginal(true);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Backslash) {
+        if (!event->isAutoRepeat()) view_->SetShowOriginal(false);
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
@@ -206,9 +473,7 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
-    if (isWindowModified() &&
-        QMessageBox::question(this, tr("morvalen-host"), tr("The picture has changes that are not saved. Quit anyway?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    if (!MayDiscardChanges(tr("The picture has changes that are not saved. Quit anyway?"))) {
         event->ignore();
         return;
     }

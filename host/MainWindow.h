@@ -7,12 +7,17 @@
 #include "HostSession.h"
 #include "PictureFiles.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
 class QAction;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace host {
 
@@ -26,22 +31,57 @@ public:
     ~MainWindow() override;
 
     HostSession &Session() { return session_; }
-    // Opens a picture; false (after telling the user) when it cannot be read.
+    PictureView *View() const { return view_; }
+    // Opens a picture; false (after telling the user) when it cannot be read, or when the user
+    // keeps an unsaved result that the picture would replace.
     bool OpenPicture(const QString &path);
     bool LoadTile(const QString &path);
     void SetContours(bool on);
     // Effects > the module: opens its tool window, or shows it again when it is open already.
     void OpenEffect();
     bool EffectWindowOpen() const { return effectOpen_; }
+    // The module's tool window while it is open.
+    QWidget *ToolWindow() const { return toolWindow_; }
+    // Effects > "... (last settings)": opens the tool window (or takes the open one) and applies
+    // the settings of the last run through the panel automation; false when a setting failed.
+    bool OpenEffectWithLastSettings();
+    QStringList LastSettings() const { return lastSettings_; }
+    // Clicks the tool window's "Run" (Effects > Run, Ctrl+R from either window).
+    void RunEffect();
+    // Asks the run under way to stop at the end of the current sweep (the status bar's Stop).
+    void StopRun();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void CreateActions();
+    void CreateFileMenu();
+    void CreateEditMenu();
+    void CreateViewMenu();
+    void CreateEffectsMenu();
+    void CreateHelpMenu();
+    void CreateRunStatus();
+    // The window the editor's dialogs belong to: the tool window while it is shown, since it stays
+    // on top of the editor and would cover a dialog of the editor's own, else the editor.
+    QWidget *DialogParent();
+    // True when there is no unsaved result, or the user answers yes to `question`.
+    bool MayDiscardChanges(const QString &question);
+    // The run display in the status bar: stage, progress and Stop while a run lasts.
+    // Puts the tool window beside the editor, on the side where the screen has room for it.
+    void PlaceToolWindow();
+    void RunStarted();
+    void RunTick();
+    void RunEnded();
     void ChooseAndOpen();
+    void Save();
     void ChooseAndSave();
+    // Writes the picture to `path`, asking for the quality once per session where the format
+    // takes one; false when the user cancels or the write fails (after telling the user).
+    bool SaveTo(const QString &path);
     void ChooseTile();
     void ShowAbout();
     void ShowModuleAbout();
@@ -54,19 +94,34 @@ private:
     std::unique_ptr<EffectModule> module_;
     double maxMegapixels_;
     WriteOptions writeOptions_;
-    QString filePath_;
+    QString filePath_;      // where Save writes
+    QString originalPath_;  // the file the picture was opened from
+    bool originalOverwriteAllowed_ = false;  // the user agreed once to replace the original
+    bool qualityAsked_ = false;
     qint64 savedPicture_ = 0;
     bool effectOpen_ = false;
     intptr_t instanceTag_ = 0;
+    QPointer<QWidget> toolWindow_;
+    QStringList lastSettings_;  // the tool window's settings at the start of the last run
 
     PictureView *view_ = nullptr;
     QLabel *status_ = nullptr;
+    QAction *save_ = nullptr;
     QAction *saveAs_ = nullptr;
     QAction *undo_ = nullptr;
     QAction *redo_ = nullptr;
     QAction *fit_ = nullptr;
+    QAction *compare_ = nullptr;
     QAction *actualSize_ = nullptr;
     QAction *effect_ = nullptr;
+    QAction *run_ = nullptr;
+    QAction *effectLast_ = nullptr;
+    QLabel *runStage_ = nullptr;
+    QProgressBar *runProgress_ = nullptr;
+    QPushButton *stop_ = nullptr;
+    QTimer runTimer_;
+    QElapsedTimer runRefresh_;  // since the picture area last showed the run's output
+    qint64 runRefreshCost_ = 0;  // milliseconds that took
     QAction *contours_ = nullptr;
     QAction *clearTile_ = nullptr;
 };

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -417,6 +419,55 @@ QString PanelAutomation::StageText() const {
 QString PanelAutomation::TimeText() const {
     auto *label = window_.isNull() ? nullptr : window_->findChild<QLabel *>(QStringLiteral("labTime"));
     return label == nullptr ? QString() : label->text();
+}
+
+QStringList PanelAutomation::Settings() const {
+    QStringList items;
+    if (window_.isNull()) return items;
+    QList<QWidget *> widgets = window_->findChildren<QWidget *>();
+    std::sort(widgets.begin(), widgets.end(), [](const QWidget *a, const QWidget *b) { return a->objectName() < b->objectName(); });
+    QHash<QString, int> uses;
+    for (const QWidget *widget : widgets) ++uses[widget->objectName()];
+    for (const QWidget *widget : widgets) {
+        const QString name = widget->objectName();
+        // Only controls a name finds, and none inside a dialog of the window's own.
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || uses.value(name) > 1) continue;
+        bool inDialog = false;
+        for (const QWidget *parent = widget->parentWidget(); parent != nullptr && parent != window_; parent = parent->parentWidget())
+            inDialog |= qobject_cast<const QDialog *>(parent) != nullptr;
+        if (inDialog || qobject_cast<const QDialog *>(widget) != nullptr) continue;
+        QString value;
+        if (auto *spin = qobject_cast<const QSpinBox *>(widget)) {
+            value = QString::number(spin->value());
+        } else if (auto *spin = qobject_cast<const QDoubleSpinBox *>(widget)) {
+            value = QString::number(spin->value(), 'g', 17);
+        } else if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            // A radio button is set by turning on the checked one of its group.
+            if (!button->isCheckable() || (button->autoExclusive() && !button->isChecked())) continue;
+            value = button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        } else if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
+            value = QString::number(combo->currentIndex());
+        } else if (auto *list = qobject_cast<const QListWidget *>(widget)) {
+            QStringList checked;
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->checkState() == Qt::Checked) checked << QString::number(i);
+            value = checked.isEmpty() ? QStringLiteral("none") : checked.join(QLatin1Char(','));
+        } else if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
+            value = edit->text();
+        } else if (HasProperty(widget, "PosLeft") && HasProperty(widget, "PosRight")) {
+            value = QStringLiteral("%1:%2").arg(widget->property("PosLeft").toString(), widget->property("PosRight").toString());
+        } else if (IsSemaphoreShape(widget) || HasProperty(widget, "BrushColor")) {
+            continue;
+        } else {
+            for (const char *property : {"color", "currentColor"})
+                if (value.isEmpty() && widget->property(property).metaType().id() == QMetaType::QColor)
+                    value = widget->property(property).value<QColor>().name();
+            if (value.isEmpty() && HasProperty(widget, "value")) value = widget->property("value").toString();
+            if (value.isEmpty()) continue;
+        }
+        items << name + QLatin1Char('=') + value;
+    }
+    return items;
 }
 
 QStringList PanelAutomation::DescribeControls() const {

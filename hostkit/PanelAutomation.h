@@ -39,6 +39,11 @@ public:
     QString StageText() const;
     QString TimeText() const;
 
+    // The window's settings as NAME=VALUE items that Set() takes back, in name order: every
+    // named spin box, check box, checked radio button, combo box, rule list, line edit, range
+    // slider and colour control. What belongs to one rule (its semaphores and colour) is left out.
+    QStringList Settings() const;
+
     // One line per named control: "name  Class  value", for --list-controls.
     QStringList DescribeControls() const;
 

@@ -1,6 +1,8 @@
 // Splitting a settings text into its items.
 #include "SettingsText.h"
 
+#include <algorithm>
+
 namespace host {
 
 bool SplitSettings(const QString &text, QStringList *items, QString *error) {
@@ -40,6 +42,23 @@ bool SplitSettings(const QString &text, QStringList *items, QString *error) {
     if (!finish()) return false;
     *items = std::move(found);
     return true;
+}
+
+QString JoinSettings(const QStringList &items) {
+    QStringList parts;
+    for (const QString &item : items) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString value = item.mid(equals + 1);
+        const bool plain = std::none_of(value.begin(), value.end(), [](QChar c) { return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\\'); });
+        if (plain && !item.left(equals).contains(QLatin1Char('"'))) {
+            parts << item;
+            continue;
+        }
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        parts << item.left(equals + 1) + QLatin1Char('"') + quoted + QLatin1Char('"');
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 }  // namespace host

@@ -14,6 +14,10 @@ namespace host {
 // naming the item for an item without '=' or a quote left open; `items` is then left empty.
 bool SplitSettings(const QString &text, QStringList *items, QString *error);
 
+// The items as one text SplitSettings() gives back: separated by spaces, values with spaces,
+// quotes or backslashes quoted.
+QString JoinSettings(const QStringList &items);
+
 }  // namespace host
 
 #endif

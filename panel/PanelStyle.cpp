@@ -25,11 +25,13 @@ QString BlackStyleSheet() {
         "QGroupBox:disabled, QGroupBox::title:disabled { color: #7a7a7a; }"
         "QLabel, QCheckBox, QRadioButton { color: #f2f2f2; background: transparent; }"
         "QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled { color: #7a7a7a; }"
-        "QCheckBox::indicator, QRadioButton::indicator, QListWidget::indicator { width: 10px; height: 10px;"
+        // A checked box is left to the platform style, which draws a tick in the text colour:
+        // a filled square alone is hard to tell from an empty one.
+        "QCheckBox::indicator, QListWidget::indicator { width: 12px; height: 12px; }"
+        "QCheckBox::indicator:unchecked, QRadioButton::indicator, QListWidget::indicator:unchecked {"
         "  border: 1px solid #a0a0a0; background-color: #0e0e0e; }"
-        "QRadioButton::indicator { border-radius: 6px; }"
-        "QCheckBox::indicator:checked, QRadioButton::indicator:checked, QListWidget::indicator:checked {"
-        "  background-color: #5aa0e6; border: 1px solid #d8e8f8; }"
+        "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 6px; }"
+        "QRadioButton::indicator:checked { background-color: #5aa0e6; border: 1px solid #d8e8f8; }"
         "QListWidget { background-color: #0e0e0e; color: #f2f2f2; border: 1px solid #4a4a4a;"
         "  selection-background-color: #3d6fa8; selection-color: #ffffff; }"
         "QComboBox, QLineEdit { background-color: #0e0e0e; color: #f2f2f2; border: 1px solid #5a5a5a;"

@@ -14,6 +14,9 @@
 #include "TTrackBar.h"
 #include "ui_frmMorvalenU.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTime>
 #include <QtGlobal>
 
@@ -139,7 +142,104 @@ imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_
     return background;  // the tile's header goes alone: the host's pixels stay untouched
 }
 
+// What a user does with keyboard, mouse, pen, touch or the window manager's close button.
+bool IsUserInput(const QEvent *event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        case QEvent::Close:
+            return event->spontaneous();
+        default:
+            return false;
+    }
+}
+
+bool IsMouseInput(const QEvent *event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+// Installed on the application for the stages of one run. The run itself dispatches nothing:
+// only Pump() lets events through, and then every user input event is dropped (a click made
+// during a run is never replayed after it), except Escape, which stops the infection stage, and
+// mouse input to a host's stop control. The window counts as busy in a handler meanwhile, so a
+// host that shuts the module down from a timer leaves the run to end first.
+class TfrmMorvalen::RunGate : public QObject {
+public:
+    static constexpr qint64 kPumpIntervalMs = 100;
+
+    explicit RunGate(TfrmMorvalen &window) : window_(window) {
+        window_.FRunGate = this;
+        window_.FInfectionOver = false;
+        ++window_.FHandlerDepth;
+        clock_.start();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~RunGate() override {
+        // What came in since the last pump is dropped as well.
+        QCoreApplication::processEvents();
+        QCoreApplication::instance()->removeEventFilter(this);
+        --window_.FHandlerDepth;
+        window_.FRunGate = nullptr;
+        window_.FRunProgress = -1;
+    }
+    RunGate(const RunGate &) = delete;
+    RunGate &operator=(const RunGate &) = delete;
+
+    void Pump() {
+        if (clock_.elapsed() < kPumpIntervalMs) return;
+        QCoreApplication::processEvents();
+        clock_.restart();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!IsUserInput(event)) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            if (!window_.FInfectionOver) window_.automata->StopInfection();
+            return true;
+        }
+        if (IsMouseInput(event) && watched->property(kRunStopControlProperty).toBool()) return false;
+        return true;
+    }
+
+private:
+    TfrmMorvalen &window_;
+    QElapsedTimer clock_;
+};
 
 bool TfrmMorvalen::CheckHostImages() {
     for (int32_t request = RequestOutputImage; request <= RequestBackgroundTile; ++request)
@@ -147,7 +247,15 @@ bool TfrmMorvalen::CheckHostImages() {
     return hostAnswers[RequestOutputImage - 1] != 0 && !Released();
 }
 
+void TfrmMorvalen::BeginStageProgress(int reports) {
+    FStageReports = 0;
+    FStageExpected = std::max(reports, 0);
+    FRunProgress = FStageExpected > 0 ? 0 : -1;
+}
+
 void TfrmMorvalen::ShowProgress() {
+    if (FStageExpected > 0) FRunProgress = static_cast<int>(std::min<int64_t>(100, int64_t{++FStageReports} * 100 / FStageExpected));
+    if (FRunGate) FRunGate->Pump();
     double elapsed = TimeOfDay() - startTime;
     if (elapsed < 0) elapsed += 1.0;  // the run went past midnight
     const int milliseconds = static_cast<int>(elapsed * kMillisecondsPerDay) % static_cast<int>(kMillisecondsPerDay);
@@ -164,6 +272,7 @@ void TfrmMorvalen::ShowProgress() {
 }
 
 void TfrmMorvalen::btnRunClick() {
+    if (FRunGate) return;  // a run is under way: a click that reaches the button now is not the user's
     AutomataSettings &settings = *automata->settings;
     try {
         if (!CheckHostImages()) return;
@@ -293,7 +402,9 @@ void TfrmMorvalen::btnRunClick() {
         ui->labTime->setText(QStringLiteral("0:00:00"));
 
         const ProgressCallback progress = [this] { ShowProgress(); };
+        const RunGate gate(*this);
         ui->labStage->setText(QStringLiteral("Seeding..."));
+        BeginStageProgress(0);
         if (FRandomSeed >= 0) automata->SeedRandom(static_cast<uint64_t>(FRandomSeed));
         automata->Seed(progress);
         ui->labTime->repaint();
@@ -302,10 +413,13 @@ void TfrmMorvalen::btnRunClick() {
         ui->labStage->repaint();
         SendRequest(RequestSeedingDone);
         if (Released()) return;  // the host shut the module down: its pictures may be gone
+        BeginStageProgress(settings.maxIterations);
         automata->Infect(progress);
+        FInfectionOver = true;
 
         ui->labStage->setText(QStringLiteral("Post processing..."));
         ui->labStage->repaint();
+        BeginStageProgress(output->image->height);
         automata->PostProcess(progress);
         SendRequest(RequestRunDone);
         if (Released()) return;

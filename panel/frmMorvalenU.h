@@ -35,12 +35,18 @@ class TfrmMorvalen : public QWidget {
     // 0 or more: every run restarts the engine's generator from this value right before seeding,
     // so that the same picture and settings give the same result. -1: the clock-seeded generator.
     Q_PROPERTY(qint64 randomSeed READ randomSeed WRITE setRandomSeed)
+    // A run under way (its stages are running) and how far its current stage is, in percent, or
+    // -1 when the stage cannot tell (see kRunStopControlProperty).
+    Q_PROPERTY(bool runActive READ runActive)
+    Q_PROPERTY(int runProgress READ runProgress)
 
 public:
     explicit TfrmMorvalen(QWidget *parent = nullptr);
     ~TfrmMorvalen() override;
 
     qint64 randomSeed() const { return FRandomSeed; }
+    bool runActive() const { return FRunGate != nullptr; }
+    int runProgress() const { return FRunProgress; }
     void setRandomSeed(qint64 seed) { FRandomSeed = seed; }
 
     // From now on a close sends no notice to the host and does not release the window: whoever
@@ -61,7 +67,8 @@ public:
     void AttachToHostWindow(WId hostWindow);
 
     // The stages' progress report during a run: labTime shows the time since startTime (across
-    // midnight too) and is repainted at once when that text changes.
+    // midnight too) and is repainted at once when that text changes. About ten times a second it
+    // also lets paint events and timers through while the run's input gate drops user input.
     void ShowProgress();
 
     // Set by PPI_Execute.
@@ -107,6 +114,11 @@ private:
     // RunDriver.cpp
     void btnRunClick();
     bool CheckHostImages();
+    // The current stage makes about `reports` progress reports in all (0: unknown).
+    void BeginStageProgress(int reports);
+
+    // Drops user input while a run lasts and turns Escape into a stop of the infection stage.
+    class RunGate;
 
     class HandlerGuard;
     // The host's answer to `request`, or 0 when the host gave no callback or the window was
@@ -129,6 +141,11 @@ private:
     bool FReleased = false;
     int FProgressSeconds = -1;  // the elapsed second ShowProgress formatted last, as FProgressText
     QString FProgressText;
+    RunGate *FRunGate = nullptr;  // set while the stages run
+    bool FInfectionOver = false;  // of the run under way: a stop no longer applies
+    int FRunProgress = -1;
+    int FStageReports = 0;   // progress reports of the current stage
+    int FStageExpected = 0;  // reports the current stage makes in all, 0 when unknown
 };
 
 #endif

@@ -111,4 +111,15 @@ inline constexpr int32_t kPlugInVersion = 30;
 inline constexpr int32_t kSvcHideWindow = 3;
 inline constexpr int32_t kSvcShowWindow = 4;
 
+// A run that can be watched and stopped (an extension a host may ignore). While a run lasts, the
+// module lets paint events and timers through about ten times a second from its progress report,
+// drops every user input event (none is queued for later) except the Escape key, and ends the
+// infection stage at the end of the sweep under way when Escape is pressed in any window of the
+// process; post-processing runs and the run ends as usual. A host widget carrying this dynamic
+// property set to true (a "Stop" button) still receives mouse input during a run; it stops the
+// run by sending an Escape key press to the tool window. The tool window's properties runActive
+// (bool) and runProgress (percent of the stage, -1 when unknown) and its stage label labStage
+// tell a host how far the run is.
+inline constexpr const char *kRunStopControlProperty = "morvalenRunStopControl";
+
 #endif

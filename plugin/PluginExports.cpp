@@ -2,8 +2,9 @@
 //
 // The host calls every entry point on its user-interface thread, the thread of the tool window.
 // No exception leaves an entry point: each catches everything and answers as if nothing had been
-// done where it could not finish. Every entry point may also be called from inside a request the
-// module is waiting on: a window is never deleted under a handler that is still running.
+// done where it could not finish. PPI_Shutdown, PPI_Svc and PPI_Execute may also come while the
+// host answers a request: a window shut down then hides at once and is deleted when control is
+// back in the host's event loop, and the handler that sent the request sends nothing more.
 #include "HostProtocol.h"
 #include "frmMorvalenU.h"
 

@@ -610,3 +610,20 @@ TEST(SeedingStage, TheFirstOfEquallyNearAttractorsWins) {
         EXPECT_EQ(at(b.attractorYImage.get(), t.x, t.y), t.pointY) << "(" << t.x << ", " << t.y << ")";
     }
 }
+
+// High-pass seeding keeps the pixels whose high-pass value is at or above the mean rounded to the
+// nearest level. Here the 8-neighbour Laplacian of the grey source is, rows in storage order,
+// 45 0 0 4 / 0 0 11 12 / 45 0 21 2: a mean of 11.67, so level 12 keeps 12 and drops 11.
+TEST(SeedingStage, HighPassSeedsStartAtTheRoundedMean) {
+    const uint8_t greys[3][4] = {{14, 8, 8, 12}, {1, 7, 12, 14}, {14, 8, 14, 14}};
+    EngineRun run(4, 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint8_t g = greys[y][x];
+            run.SetSource(x, y, {g, g, g});
+            run.SetOutput(x, y, {uint8_t(255 - g), uint8_t(255 - g), uint8_t(255 - g)});
+        }
+    run.settings().seedStyle = 7;
+    ASSERT_TRUE(run.engine.Seed(nullptr));
+    EXPECT_EQ(SeedSet(run), (std::set<Position>{{0, 0}, {3, 1}, {0, 2}, {2, 2}}));
+}

@@ -1,5 +1,6 @@
 // The plug-in inside a real GIMP: gimp-console-2.10 runs one Script-Fu batch with a private
-// profile whose plug-in path holds GIMP's PNG and Script-Fu plug-ins and this build's plug-in.
+// profile whose plug-in path holds GIMP's PNG and Script-Fu plug-ins and this build's plug-in,
+// installed into the profile by tools/install-gimp-plugin.sh as a user installs it.
 // The batch writes its pictures and reports; each test checks one of them. Without GIMP the
 // tests are skipped.
 #include <QDir>
@@ -40,12 +41,22 @@ protected:
         const QDir root(folder_->path());
         // A profile of its own: nothing of the user's GIMP is read or written, and only the
         // plug-ins the batch needs are queried at start.
-        for (const char *sub : {"profile/gradients", "profile/brushes", "profile/patterns", "profile/palettes", "plug-ins/morvalen-gimp", "out"})
+        for (const char *sub : {"profile/gradients", "profile/brushes", "profile/patterns", "profile/palettes", "plug-ins", "out"})
             root.mkpath(QString::fromLatin1(sub));
         for (const char *plugin : {"script-fu", "file-png"})
             QFile::link(QStringLiteral("/usr/lib/gimp/2.0/plug-ins/") + QString::fromLatin1(plugin), root.filePath(QStringLiteral("plug-ins/") + QString::fromLatin1(plugin)));
-        QFile::link(QStringLiteral(GIMP_PLUGIN), root.filePath(QStringLiteral("plug-ins/morvalen-gimp/morvalen-gimp")));
-        Write(root.filePath(QStringLiteral("profile/gimprc")), QStringLiteral("(plug-in-path \"%1\")\n").arg(root.filePath(QStringLiteral("plug-ins"))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GIMP2_DIRECTORY"), root.filePath(QStringLiteral("profile")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        QProcess install;
+        install.setProcessEnvironment(environment);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral("bash"), {QStringLiteral(INSTALL_SCRIPT), QStringLiteral("--build"), QStringLiteral(BUILD_DIR)});
+        install.waitForFinished(300000);
+        log_ = QString::fromUtf8(install.readAll());
+        Write(root.filePath(QStringLiteral("profile/gimprc")),
+              QStringLiteral("(plug-in-path \"%1:%2\")\n").arg(root.filePath(QStringLiteral("plug-ins")), root.filePath(QStringLiteral("profile/plug-ins"))));
         TranslucentChelsea().save(root.filePath(QStringLiteral("translucent.png")));
 
         const QString out = root.filePath(QStringLiteral("out"));
@@ -83,17 +94,13 @@ protected:
         Write(scriptPath, script);
 
         QProcess gimp;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GIMP2_DIRECTORY"), root.filePath(QStringLiteral("profile")));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("DISPLAY"));
         gimp.setProcessEnvironment(environment);
         gimp.setProcessChannelMode(QProcess::MergedChannels);
         gimp.start(QStringLiteral(GIMP_CONSOLE),
                    {QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("--batch-interpreter"), QStringLiteral("plug-in-script-fu-eval"),
                     QStringLiteral("-b"), QStringLiteral("(load \"%1\")").arg(scriptPath), QStringLiteral("-b"), QStringLiteral("(gimp-quit 0)")});
         gimp.waitForFinished(300000);
-        log_ = QString::fromUtf8(gimp.readAll());
+        log_ += QString::fromUtf8(gimp.readAll());
 
         QProcess host;
         QStringList arguments{QStringLiteral("--batch"), Sample("chelsea.png"), QStringLiteral("-o"), QDir(out).filePath(QStringLiteral("host.png")),
@@ -127,12 +134,17 @@ protected:
                 if (x.pixel(column, row) != y.pixel(column, row)) ++(rect.contains(column, row) ? *inside : *outside);
     }
 
-private:
+protected:
     static inline std::unique_ptr<QTemporaryDir> folder_;
     static inline QString log_;
 };
 
-TEST_F(GimpPlugin, IsRegistered) { EXPECT_TRUE(Checked("registered")) << qPrintable(Log()); }
+TEST_F(GimpPlugin, IsInstalledAsGimptoolWouldAndRegistered) {
+    const QDir installed(QDir(folder_->path()).filePath(QStringLiteral("profile/plug-ins/morvalen-gimp")));
+    EXPECT_TRUE(QFileInfo(installed.filePath(QStringLiteral("morvalen-gimp"))).isExecutable()) << qPrintable(Log());
+    EXPECT_TRUE(QFileInfo::exists(installed.filePath(QStringLiteral("MorvalenProject.ppi"))));
+    EXPECT_TRUE(Checked("registered")) << qPrintable(Log());
+}
 
 TEST_F(GimpPlugin, GivesMorvalenHostsResultPixelForPixelAndRepeatsIt) {
     const QImage host = Result("host.png"), whole = Result("whole.png"), repeat = Result("repeat.png");

@@ -1,10 +1,11 @@
-// Pictures and programs in these tests need a Qt application, not a screen.
-#include <QCoreApplication>
+// The module's window lives on a Qt application; pictures and programs need one too.
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -31,6 +31,15 @@ TEST(SettingsText, SplitsItemsOnAnyWhitespaceAndKeepsQuotedSpaces) {
     }
 }
 
+TEST(SettingsText, JoinedItemsSplitBackAsTheyWere) {
+    const QStringList items{"edItera=40", "empty=", "cxMaskEdit5=- 2", R"(labStage.text=say "hi" \ )", "trackSeedRange=40:180"};
+    const QString text = host::JoinSettings(items);
+    QStringList back;
+    QString error;
+    ASSERT_TRUE(host::SplitSettings(text, &back, &error)) << qPrintable(error);
+    EXPECT_EQ(back, items);
+}
+
 TEST(SettingsText, RefusesItemsWithoutANameAndOpenQuotesNamingTheItem) {
     const struct {
         const char *text;

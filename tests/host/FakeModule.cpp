@@ -120,7 +120,7 @@ class FakeWindow : public QWidget {
 public:
     FakeWindow(HostCallback callback, intptr_t context, intptr_t tag) : callback_(callback), context_(context), tag_(tag) {
         setObjectName(QStringLiteral("frmMorvalen"));
-        setWindowFlag(Qt::Tool);
+        setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);  // as the real tool window
         setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(this);
         const auto add = [&](QWidget *widget, const char *name) {

@@ -1,0 +1,145 @@
+// A long run of the real module in the editor: the editor keeps painting and shows the stage and
+// progress, input made during the run is dropped rather than replayed, and Escape or the status
+// bar's Stop ends the growth early with a normal end of the run.
+#include "EditorTestKit.h"
+#include "HostFixtures.h"
+#include "PanelAutomation.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#ifdef REAL_MODULE
+
+namespace {
+
+using editor_testing::EditorFixture;
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+enum class StopBy { kStopButton, kEscapeInEditor, kEscapeInToolWindow, kNothing };
+
+struct RunCase {
+    const char *name;
+    StopBy stop;
+};
+
+class EditorRun : public EditorFixture, public ::testing::WithParamInterface<RunCase> {
+protected:
+    QString ModulePath() const override { return QStringLiteral(REAL_MODULE); }
+
+    // A picture and settings whose growth takes hundreds of sweeps: few seeds far apart.
+    void PrepareLongRun(int side) {
+        ASSERT_TRUE(editor->OpenPicture(WritePicture(QStringLiteral("large.png"), side, side)));
+        editor->OpenEffect();
+        ASSERT_NE(editor->ToolWindow(), nullptr);
+        host::PanelAutomation panel(editor->ToolWindow());
+        QString error;
+        for (const char *setting : {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"})
+            ASSERT_TRUE(panel.Set(QString::fromLatin1(setting), &error)) << error.toStdString();
+        ASSERT_TRUE(panel.SetSeed(7, &error)) << error.toStdString();
+    }
+
+    // Clicks Run; `during` is called once, from a timer, when the run is in its infection stage.
+    void RunWith(const std::function<void()> &during) {
+        QTimer poll;
+        poll.setInterval(15);
+        bool done = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *tool = editor->ToolWindow();
+            if (done || !tool || !tool->property("runActive").toBool()) return;
+            if (host::PanelAutomation(tool).StageText() != QLatin1String("Infecting...")) return;
+            done = true;
+            during();
+        });
+        poll.start();
+        QString error;
+        ASSERT_TRUE(host::PanelAutomation(editor->ToolWindow()).ClickRun(&error));
+        poll.stop();
+        sawInfection = done;
+    }
+
+    bool sawInfection = false;
+};
+
+TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
+    PrepareLongRun(700);
+    QWidget *tool = editor->ToolWindow();
+    auto *progress = editor->findChild<QProgressBar *>();
+    auto *stop = editor->findChild<QPushButton *>(QStringLiteral("stopButton"));
+    ASSERT_TRUE(progress && stop);
+    PaintCounter paints(progress);
+    const QImage original = Current();
+
+    QString stageShown;
+    bool stopShown = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stoppedAt = -1;
+    RunWith([&] {
+        for (QLabel *label : editor->statusBar()->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("Infecting...")) stageShown = label->text();
+        stopShown = stop->isVisible();
+        // A second Run and an Undo, by mouse and keyboard: neither may act now or after the run.
+        QTest::mouseClick(tool->findChild<QAbstractButton *>(QStringLiteral("btnRun")), Qt::LeftButton);
+        QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+        switch (GetParam().stop) {
+            case StopBy::kStopButton: QTest::mouseClick(stop, Qt::LeftButton); break;
+            case StopBy::kEscapeInEditor: QTest::keyClick(editor.get(), Qt::Key_Escape); break;
+            case StopBy::kEscapeInToolWindow: QTest::keyClick(tool, Qt::Key_Escape); break;
+            case StopBy::kNothing: break;
+        }
+        stoppedAt = clock.elapsed();
+    });
+    const qint64 total = clock.elapsed();
+    ASSERT_TRUE(sawInfection) << "the run let no timer through";
+    EXPECT_EQ(stageShown, QStringLiteral("Infecting...")) << "the editor shows the stage";
+    EXPECT_TRUE(stopShown);
+    EXPECT_GT(paints.paints, 0) << "no paint event reached the editor during the run";
+
+    EXPECT_EQ(editor->Session().CompletedRuns(), 1) << "a click during the run was replayed";
+    EXPECT_EQ(host::PanelAutomation(tool).StageText(), QStringLiteral("Ready")) << "post-processing and the end of the run";
+    EXPECT_NE(Current(), original) << "the result is the picture";
+    EXPECT_TRUE(editor->Session().CanUndo()) << "an undo during the run acted";
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_FALSE(tool->property("runActive").toBool());
+
+    const QImage result = Current();
+    if (GetParam().stop == StopBy::kNothing) return;
+    // The stop came within a sweep or two; the whole growth takes far longer.
+    EXPECT_LT(total - stoppedAt, std::max<qint64>(stoppedAt, 300)) << "the growth went on after the stop";
+    editor->Session().Undo();
+    QString error;
+    ASSERT_TRUE(host::PanelAutomation(tool).ClickRun(&error));
+    EXPECT_NE(Current(), result) << "the same seed without a stop paints the same as the stopped run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, EditorRun,
+                         ::testing::Values(RunCase{"StopButton", StopBy::kStopButton}, RunCase{"EscapeInEditor", StopBy::kEscapeInEditor},
+                                           RunCase{"EscapeInToolWindow", StopBy::kEscapeInToolWindow},
+                                           RunCase{"NoStop", StopBy::kNothing}),
+                         [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif
