@@ -504,6 +504,9 @@ int RunBatch(const HostOptions &options) {
         // The effect paints colour; the alpha channel goes back as it came.
         const QImage alpha = AlphaChannel(picture);
         clock.restart();
+        // Three bytes a pixel rather than four: less memory beside the working images, and rows
+        // that go to and from them by plain copies.
+        if (picture.format() == QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_BGR888);
         // Handed over, not shared: the result is then written into the same pixels.
         const bool recordGrowth = !options.animation.isEmpty() || !options.framesFolder.isEmpty();
         const QImage original = recordGrowth ? picture.copy() : QImage();

@@ -181,7 +181,8 @@ private:
         stream_.next_out = packed_.data();
         stream_.avail_out = static_cast<uInt>(packed_.size());
         const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
-        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0) throw std::bad_alloc();
+        // A flush is complete only with room left over.
+        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0 || stream_.avail_out == 0) throw std::bad_alloc();
         const qsizetype packedSize = static_cast<qsizetype>(packed_.size() - stream_.avail_out);
 
         const qsizetype header = first ? 2 : 0;
