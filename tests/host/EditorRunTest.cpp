@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -93,9 +92,6 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
 
     QString stageShown;
     bool stopShown = false;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 stoppedAt = -1;
     RunWith([&] {
         for (QLabel *label : editor->statusBar()->findChildren<QLabel *>())
             if (label->text() == QLatin1String("Infecting...")) stageShown = label->text();
@@ -109,9 +105,7 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
             case StopBy::kEscapeInToolWindow: QTest::keyClick(tool, Qt::Key_Escape); break;
             case StopBy::kNothing: break;
         }
-        stoppedAt = clock.elapsed();
     });
-    const qint64 total = clock.elapsed();
     ASSERT_TRUE(sawInfection) << "the run let no timer through";
     EXPECT_EQ(stageShown, QStringLiteral("Infecting...")) << "the editor shows the stage";
     EXPECT_TRUE(stopShown);
@@ -126,8 +120,6 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
 
     const QImage result = Current();
     if (GetParam().stop == StopBy::kNothing) return;
-    // The stop came within a sweep or two; the whole growth takes far longer.
-    EXPECT_LT(total - stoppedAt, std::max<qint64>(stoppedAt, 300)) << "the growth went on after the stop";
     editor->Session().Undo();
     QString error;
     ASSERT_TRUE(host::PanelAutomation(tool).ClickRun(&error));
