@@ -4,10 +4,12 @@
 #include "LastSettings.h"
 #include "PanelAutomation.h"
 #include "PictureView.h"
+#include "Preset.h"
 #include "SaveNames.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,8 +19,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -34,6 +38,16 @@ QList<QKeySequence> UniqueKeys(const QList<QKeySequence> &keys) {
     for (const QKeySequence &key : keys)
         if (!key.isEmpty() && !unique.contains(key)) unique << key;
     return unique;
+}
+
+// One word for a POSIX shell: as it is when it holds nothing the shell would read, else in single
+// quotes (a quote inside becoming '\'').
+QString ShellQuoted(const QString &word) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(word).hasMatch()) return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 }  // namespace
@@ -78,6 +92,9 @@ void MainWindow::CreateFileMenu() {
     // The tool window has the focus after every Run and after the editor's dialogs.
     for (QAction *action : {open, save_, saveAs_}) action->setShortcutContext(Qt::ApplicationShortcut);
     file->addSeparator();
+    file->addAction(tr("&Load preset..."), this, &MainWindow::ChooseAndLoadPreset)->setEnabled(module_ != nullptr);
+    file->addAction(tr("Sa&ve preset..."), this, &MainWindow::ChooseAndSavePreset)->setEnabled(module_ != nullptr);
+    file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 }
 
@@ -90,6 +107,10 @@ void MainWindow::CreateEditMenu() {
     redo_ = edit->addAction(tr("&Redo"), this, [this] { session_.Redo(); });
     redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     redo_->setShortcutContext(Qt::ApplicationShortcut);
+    edit->addSeparator();
+    QAction *copyCommand = edit->addAction(tr("Copy as &command line"), this, &MainWindow::CopyCommandLine);
+    copyCommand->setToolTip(tr("Put the morvalen-host --batch command that paints with these settings on the clipboard"));
+    copyCommand->setEnabled(module_ != nullptr);
 }
 
 void MainWindow::CreateViewMenu() {
@@ -275,6 +296,80 @@ void MainWindow::ChooseTile() {
     if (!path.isEmpty()) LoadTile(path);
 }
 
+bool MainWindow::EnsureToolWindow() {
+    if (!module_) return false;
+    if (!effectOpen_ || !toolWindow_) OpenEffect();
+    return toolWindow_ != nullptr;
+}
+
+void MainWindow::ChooseAndLoadPreset() {
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), QFileInfo(filePath_).absolutePath(),
+                                                      tr("Presets (*%1);;All files (*)").arg(QLatin1String(kPresetSuffix)));
+    if (!path.isEmpty()) LoadPreset(path);
+}
+
+void MainWindow::ChooseAndSavePreset() {
+    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save preset"), QFileInfo(filePath_).absolutePath(),
+                                                tr("Presets (*%1)").arg(QLatin1String(kPresetSuffix)));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1String(kPresetSuffix);
+    SavePreset(path);
+}
+
+bool MainWindow::LoadPreset(const QString &path) {
+    Preset preset;
+    QString error;
+    if (!ReadPresetFile(path, &preset, &error)) {
+        Report(error);
+        return false;
+    }
+    if (!EnsureToolWindow()) return false;
+    const QList<PanelSetting> before = ReadSettings(toolWindow_);
+    PanelAutomation panel(toolWindow_);
+    if (!ApplyPreset(panel, preset, &error)) {
+        // The lines before the refused one have taken effect: take them back.
+        Preset undo;
+        QString ignored;
+        if (ParsePreset(PresetText(before, ReadSettings(toolWindow_)), path, &undo, &ignored)) ApplyPreset(panel, undo, &ignored);
+        Report(error);
+        return false;
+    }
+    statusBar()->showMessage(tr("Loaded preset %1").arg(QFileInfo(path).fileName()), 5000);
+    return true;
+}
+
+bool MainWindow::SavePreset(const QString &path) {
+    if (!EnsureToolWindow()) return false;
+    const QByteArray text = PresetText(ReadSettings(toolWindow_), defaults_).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        Report(tr("%1: cannot write the preset (%2)").arg(path, file.errorString()));
+        return false;
+    }
+    statusBar()->showMessage(tr("Saved preset %1").arg(QFileInfo(path).fileName()), 5000);
+    return true;
+}
+
+QString MainWindow::BatchCommandLine() {
+    if (!EnsureToolWindow()) return QString();
+    QStringList words{QStringLiteral("morvalen-host"), QStringLiteral("--batch")};
+    for (const QString &assignment : PresetAssignments(PresetText(ReadSettings(toolWindow_), defaults_)))
+        words << QStringLiteral("--set") << assignment;
+    if (const qint64 seed = toolWindow_->property("randomSeed").toLongLong(); seed >= 0 && toolWindow_->property("randomSeed").isValid())
+        words << QStringLiteral("--seed") << QString::number(seed);
+    const QString input = originalPath_.isEmpty() ? QStringLiteral("IN.png") : originalPath_;
+    words << input << QStringLiteral("-o") << (originalPath_.isEmpty() ? QStringLiteral("OUT.png") : ProposedSaveName(originalPath_));
+    for (QString &word : words) word = ShellQuoted(word);
+    return words.join(QLatin1Char(' '));
+}
+
+void MainWindow::CopyCommandLine() {
+    const QString command = BatchCommandLine();
+    if (command.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(command);
+    statusBar()->showMessage(tr("Copied: %1").arg(command), 10000);
+}
+
 void MainWindow::OpenEffect() {
     if (!module_) return;
     if (effectOpen_) {
@@ -285,6 +380,7 @@ void MainWindow::OpenEffect() {
     const QList<QWidget *> before = QApplication::topLevelWidgets();
     module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
     toolWindow_ = PanelAutomation::FindToolWindow(before);
+    if (toolWindow_ && defaults_.isEmpty()) defaults_ = ReadSettings(toolWindow_);
     PlaceToolWindow();
     // A window manager places a new window by its own rules when it maps it: place it once more
     // after that.

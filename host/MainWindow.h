@@ -5,6 +5,7 @@
 
 #include "EffectModule.h"
 #include "HostSession.h"
+#include "PanelSettings.h"
 #include "PictureFiles.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,17 @@ public:
     void RunEffect();
     // Asks the run under way to stop at the end of the current sweep (the status bar's Stop).
     void StopRun();
+    // File > "Load preset...": opens the tool window when needed and sets its controls from the
+    // preset file. A preset that cannot be read or that the window refuses is reported (file and
+    // line) and leaves the settings as they were; false then.
+    bool LoadPreset(const QString &path);
+    // File > "Save preset...": what differs from the tool window's defaults, as a preset file.
+    bool SavePreset(const QString &path);
+    // The morvalen-host --batch command line, shell-quoted, that paints with the tool window's
+    // settings (and its seed when one is set); empty when the tool window is not open.
+    QString BatchCommandLine();
+    // Edit > "Copy as command line": BatchCommandLine on the clipboard.
+    void CopyCommandLine();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,6 +95,10 @@ private:
     // takes one; false when the user cancels or the write fails (after telling the user).
     bool SaveTo(const QString &path);
     void ChooseTile();
+    void ChooseAndLoadPreset();
+    void ChooseAndSavePreset();
+    // Opens the tool window when it is not open; false when there is none.
+    bool EnsureToolWindow();
     void ShowAbout();
     void ShowModuleAbout();
     void PictureChanged();
@@ -103,6 +119,7 @@ private:
     intptr_t instanceTag_ = 0;
     QPointer<QWidget> toolWindow_;
     QStringList lastSettings_;  // the tool window's settings at the start of the last run
+    QList<PanelSetting> defaults_;  // the tool window's settings as it first opened
 
     PictureView *view_ = nullptr;
     QLabel *status_ = nullptr;
