@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
-    PrepareLongRun(700);
+    PrepareLongRun(1600);
     QWidget *tool = editor->ToolWindow();
     auto *progress = editor->findChild<QProgressBar *>();
     auto *stop = editor->findChild<QPushButton *>(QStringLiteral("stopButton"));
