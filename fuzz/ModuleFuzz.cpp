@@ -193,8 +193,10 @@ void QuietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
-    static QApplication application(*argc, *argv);
-    return 0;
+    // Never destroyed: at exit the toolkit's own globals go first, and an application object
+    // torn down after them crashes in the input devices it owns.
+    static QApplication *const application = new QApplication(*argc, *argv);
+    return application != nullptr ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

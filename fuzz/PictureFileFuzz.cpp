@@ -28,9 +28,11 @@ void QuietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
-    static QGuiApplication application(*argc, *argv);  // image plug-ins are found through it
+    // Image plug-ins are found through the application object. Never destroyed: at exit the
+    // toolkit's own globals go first, and an application torn down after them may crash.
+    static QGuiApplication *const application = new QGuiApplication(*argc, *argv);
     folder = std::make_unique<QTemporaryDir>();
-    return folder->isValid() ? 0 : 1;
+    return application != nullptr && folder->isValid() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
