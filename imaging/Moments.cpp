@@ -68,6 +68,22 @@ void WideRowSums(const uint8_t *row, int32_t width, double (&out)[4]) {
     out[3] = s3;
 }
 
+// Adds row y's sums of v, x v, x^2 v and x^3 v to the spatial moments.
+template <typename Sum, typename RowSum>
+void AddRow(Sum (&m)[4][4], int32_t y, const RowSum (&r)[4]) {
+    const Sum y1 = y, y2 = y1 * y1, y3 = y2 * y1;
+    m[0][0] += r[0];
+    m[1][0] += r[1];
+    m[2][0] += r[2];
+    m[3][0] += r[3];
+    m[0][1] += y1 * r[0];
+    m[1][1] += y1 * r[1];
+    m[2][1] += y1 * r[2];
+    m[0][2] += y2 * r[0];
+    m[1][2] += y2 * r[1];
+    m[0][3] += y3 * r[0];
+}
+
 // The spatial moments of a picture within kMaxExactSide (kMaxNarrowSide for 64-bit sums),
 // exactly; index [m][n] as in MomentState.
 template <typename Sum>
@@ -75,17 +91,7 @@ void ExactSpatial(const detail::View &v, Sum (&m)[4][4]) {
     for (int32_t y = 0; y < v.height; ++y) {
         int64_t r[4];
         RowSums(v.row(y), v.width, r);
-        const Sum y1 = y, y2 = y1 * y1, y3 = y2 * y1;
-        m[0][0] += r[0];
-        m[1][0] += r[1];
-        m[2][0] += r[2];
-        m[3][0] += r[3];
-        m[0][1] += y1 * r[0];
-        m[1][1] += y1 * r[1];
-        m[2][1] += y1 * r[2];
-        m[0][2] += y2 * r[0];
-        m[1][2] += y2 * r[1];
-        m[0][3] += y3 * r[0];
+        AddRow(m, y, r);
     }
 }
 
@@ -93,17 +99,7 @@ void WideSpatial(const detail::View &v, double (&m)[4][4]) {
     for (int32_t y = 0; y < v.height; ++y) {
         double r[4];
         WideRowSums(v.row(y), v.width, r);
-        const double y1 = y, y2 = y1 * y1, y3 = y2 * y1;
-        m[0][0] += r[0];
-        m[1][0] += r[1];
-        m[2][0] += r[2];
-        m[3][0] += r[3];
-        m[0][1] += y1 * r[0];
-        m[1][1] += y1 * r[1];
-        m[2][1] += y1 * r[2];
-        m[0][2] += y2 * r[0];
-        m[1][2] += y2 * r[1];
-        m[0][3] += y3 * r[0];
+        AddRow(m, y, r);
     }
 }
 
