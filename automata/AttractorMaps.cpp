@@ -1,12 +1,14 @@
 // The attractor maps of "Attract" and "Repel": one attractor point per square tile of side
 // a = attractWindow, and for every pixel the nearest point among the tiles around its own.
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+namespace morvalen {
 
 namespace {
 
@@ -104,3 +106,5 @@ void CellAutomata::BuildAttractorMaps(const float *pointsX, const float *pointsY
         }
     }
 }
+
+}  // namespace morvalen

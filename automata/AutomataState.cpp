@@ -1,11 +1,13 @@
 // The engine object, the binding of a run's pictures, row padding and the clamped neighbourhood.
-#include "CellAutomata.h"
+#include "morvalen/CellAutomata.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+
+namespace morvalen {
 
 namespace {
 
@@ -134,3 +136,5 @@ void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
         cellSteps_[d + 8] = offsets[d + 8] - color;
     }
 }
+
+}  // namespace morvalen

@@ -4,13 +4,15 @@
 // neighbour is free and the semaphore of the rule's item allows it. Neighbours are reached from
 // the cell through the steps of its neighbourhood (ComputeNeighbourOffsets, or a sweep's fixed
 // steps): entry d in one-channel pictures, d + 8 in the source picture.
-#include "CellAutomata.h"
+#include "morvalen/CellAutomata.h"
 #include "Neighbourhood.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+
+namespace morvalen {
 
 namespace {
 
@@ -174,3 +176,5 @@ int32_t CellAutomata::GuideRule(const uint8_t *guide, int32_t reference, bool ra
     for (int32_t d = 0; d <= r; ++d) visit(d);
     return best;
 }
+
+}  // namespace morvalen

@@ -3,8 +3,8 @@
 //
 // cellImage decides which cells act in a sweep; nextCellImage takes every change at once and
 // decides which neighbours are free. Both are equal at the start of each sweep.
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 #include "Neighbourhood.h"
 
 #include <bit>
@@ -12,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace morvalen {
+
 #endif
 
 namespace {
@@ -342,3 +345,5 @@ uint32_t CellAutomata::VariedColor(uint32_t color) {
     for (int32_t c = 0; c < 3; ++c) varied |= ClampToByte(Channel(color, c) + delta) << (8 * c);
     return varied;
 }
+
+}  // namespace morvalen

@@ -4,12 +4,14 @@
 #ifndef MORVALEN_AUTOMATA_NEIGHBOURHOOD_H
 #define MORVALEN_AUTOMATA_NEIGHBOURHOOD_H
 
-#include "CellAutomata.h"
+#include "morvalen/CellAutomata.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+namespace morvalen {
 
 inline constexpr uint8_t kRandomRuleCode = 17;
 inline constexpr int32_t kRandomRuleItem = 2;
@@ -65,5 +67,7 @@ inline int32_t CellAutomata::RandomRule(const Neighbourhood &n) {
     const int32_t start = RandomBelow(kDirectionCount);
     return RandomDirection(n, start);
 }
+
+}  // namespace morvalen
 
 #endif

@@ -1,9 +1,11 @@
 // The post-processing stage: never-infected pixels, and optionally lone infected ones, take the
 // inactive colour. Cell states are read from nextCellImage, which holds the final grid (after
 // the infection stage cellImage may hold the stroke mask).
-#include "CellAutomata.h"
+#include "morvalen/CellAutomata.h"
 
 #include <cstring>
+
+namespace morvalen {
 
 bool CellAutomata::PostProcess(const ProgressCallback &progress) {
     const AutomataBuffers &b = *buffers;
@@ -33,3 +35,5 @@ bool CellAutomata::IsIsolated() const {
         if (states[neighbourOffsets[d]] != kEmptyCell) return false;
     return true;
 }
+
+}  // namespace morvalen

@@ -3,11 +3,13 @@
 // sack's rules need (stroke mask, attractor maps, intensity picture).
 //
 // W and H are the run's width and height, s the seed window, N = (W div s) * (H div s).
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace morvalen {
 
 namespace {
 
@@ -255,3 +257,5 @@ void CellAutomata::MakeIntensityImage() {
     b.intensityPixels = b.intensityImage->imageData;
     imaging::ColorToGray(b.outputImage, b.intensityImage.get());
 }
+
+}  // namespace morvalen

@@ -12,6 +12,8 @@
 
 namespace bench {
 
+using namespace morvalen;
+
 enum class Size { OneMegapixel, TwelveMegapixels };
 
 // The picture of that size, loaded once; empty when the file is missing.

@@ -1,14 +1,16 @@
 // The engine's three stages on a small picture with fuzzed settings: every value a user can give
 // through the tool window's controls (their ranges, the spin edits without bounds included), any
 // mix of rule codes in the sack, with or without a contour picture and a tiled background.
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

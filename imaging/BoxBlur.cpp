@@ -12,7 +12,7 @@
 // rows leaving the vertical window later (rows y - anchorY .. y) are overwritten by then. Their
 // originals are kept in a ring of anchorY + 1 rows (at most the image height), saved just before
 // each row is overwritten.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 // 255 x area must fit a 32-bit sum.
@@ -226,4 +226,4 @@ bool BoxBlur(const WorkImage *src, WorkImage *dst, int32_t boxWidth, int32_t box
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -5,14 +5,14 @@
 // years) that splits 16 pixels into their channels with byte shuffles and weighs pairs of
 // channels with one multiply-add; and the same on 32 pixels with AVX2. All compute exactly the
 // same values.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #ifdef MORVALEN_GRAY_SSSE3
 #include <immintrin.h>
 #endif
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 // 0.114, 0.587 and 0.299 in units of 1/16384. They add up to exactly 16384, so a pixel whose
@@ -168,4 +168,4 @@ bool ColorToGray(const WorkImage *src, WorkImage *dst) {
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

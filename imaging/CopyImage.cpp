@@ -1,11 +1,11 @@
 // Copy between images through their regions of interest.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 struct Region {
@@ -50,4 +50,4 @@ bool CopyImage(const WorkImage *src, WorkImage *dst) {
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -1,11 +1,11 @@
 // Two-level dithering: Bayer 8x8 ordered dither and Jarvis-Judice-Ninke error diffusion.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 // The classic recursive 8x8 Bayer index matrix, indexed [row & 7][column & 7] in storage order.
@@ -114,4 +114,4 @@ bool DitherTwoLevel(const WorkImage *src, WorkImage *dst, DitherKind kind) {
     return false;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -1,6 +1,6 @@
 // The drawing surface over 8-bit memory: current-surface switching, colour, filled polygons and
 // polylines, all clipped to the surface.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 DrawSurface *currentSurface = nullptr;
@@ -131,4 +131,4 @@ void DrawPolyline(int32_t count, const DrawPoint *points) {
     if (currentSurface != nullptr) currentSurface->drawPolyline(count, points);
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

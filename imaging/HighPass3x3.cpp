@@ -1,11 +1,11 @@
 // 3x3 high-pass: the 8-neighbour Laplacian 8 c - (sum of the 8 neighbours), saturated to
 // 0..255, with the edge pixels replicated beyond the border.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 uint8_t Saturate(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -48,4 +48,4 @@ bool HighPass3x3(const WorkImage *src, WorkImage *dst) {
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -3,7 +3,7 @@
 // An image made here is a LibraryImage: the WorkImage header followed by the pixel block the
 // library allocated for it. Release frees that block and never the memory a header merely points
 // at, so a header laid over a host's bitmap can be released without touching the bitmap.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 constexpr std::size_t kPixelAlignment = 64;
@@ -167,4 +167,4 @@ std::optional<View> Inspect(const WorkImage *image) {
 }
 
 }  // namespace detail
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace imaging::detail {
+namespace morvalen::imaging::detail {
 
 enum class Depth : int32_t { U8 = 8, F32 = 32 };
 
@@ -64,6 +64,6 @@ void GrayRowPlain(const uint8_t *bgr, uint8_t *gray, int32_t width);
 [[gnu::target("avx2")]] void GrayRowAvx2(const uint8_t *bgr, uint8_t *gray, int32_t width);
 #endif
 
-}  // namespace imaging::detail
+}  // namespace morvalen::imaging::detail
 
 #endif

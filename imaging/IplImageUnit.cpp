@@ -1,8 +1,10 @@
 // Header creation by kind, the mask drawing pass and float rounding.
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <cmath>
 #include <limits>
+
+namespace morvalen {
 
 namespace {
 
@@ -46,3 +48,5 @@ int32_t RoundToInt(float value) {
     if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(std::nearbyint(value));  // the default rounding mode: ties to even
 }
+
+}  // namespace morvalen

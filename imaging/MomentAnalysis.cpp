@@ -1,11 +1,13 @@
 // Moment analysis for stroke placement: the shape of a weight distribution, and the stroke
 // rectangle drawn from it into the current drawing surface.
 #include "ImageView.h"
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace morvalen {
 
 namespace {
 
@@ -170,3 +172,5 @@ bool PlaceMomentStroke(WorkImage *image, const uint8_t *referenceColor, int32_t 
     }
     return ok;
 }
+
+}  // namespace morvalen

@@ -8,12 +8,12 @@
 // The third-order ones follow by the binomial expansion about the centroid in double precision.
 // Pictures wider or taller than kMaxExactSide (which no picture here is) are summed in double
 // precision throughout.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <limits>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 // The largest side for which the sums below are exact: the row sums fit 64 bits (6 x the last
@@ -164,4 +164,4 @@ double CentralMoment(const MomentState &state, int32_t m, int32_t n) {
     return state.central[m][n];
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

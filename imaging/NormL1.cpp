@@ -1,10 +1,10 @@
 // L1 norm of an 8-bit image: the sum of every pixel byte.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 // A 32-bit partial sum takes this many bytes before it could overflow (16843009 x 255 < 2^32);
@@ -31,4 +31,4 @@ double NormL1(const WorkImage *image) {
     return static_cast<double>(total);
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

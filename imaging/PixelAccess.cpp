@@ -1,11 +1,11 @@
 // Whole-image set, single-pixel read and write, and regions of interest.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 int32_t PixelBytes(const detail::View &v) { return v.channels * (v.depth == detail::Depth::F32 ? 4 : 1); }
@@ -60,4 +60,4 @@ void SetRoi(ImageRoi *roi, int32_t channel, int32_t x, int32_t y, int32_t width,
 
 void DeleteRoi(OwnedRoi &roi) { roi.reset(); }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -1,10 +1,10 @@
 // Two-level threshold of every byte: below the level 0, at or above it 255.
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
 #include <cstring>
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 [[gnu::target_clones("avx2", "default")]] void ThresholdRow(const uint8_t *from, uint8_t *to, std::size_t bytes,
@@ -33,4 +33,4 @@ bool Threshold(const WorkImage *src, WorkImage *dst, int32_t level) {
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

@@ -1,8 +1,8 @@
 // Exclusive-or of every byte with a constant (255 inverts).
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
 
-namespace imaging {
+namespace morvalen::imaging {
 namespace {
 
 [[gnu::target_clones("avx2", "default")]] void XorRow(const uint8_t *from, uint8_t *to, int32_t bytes, uint8_t value) {
@@ -21,4 +21,4 @@ bool XorConstant(const WorkImage *src, WorkImage *dst, uint8_t value) {
     return true;
 }
 
-}  // namespace imaging
+}  // namespace morvalen::imaging

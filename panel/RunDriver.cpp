@@ -7,7 +7,7 @@
 // were. A host that shuts the module down while it answers a request ends the click there.
 #include "frmMorvalenU.h"
 
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 #include "Multislider.h"
 #include "TColorPicker.h"
 #include "TShape.h"
@@ -26,6 +26,8 @@
 #include <exception>
 #include <limits>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

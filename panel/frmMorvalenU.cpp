@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QShowEvent>
 
+using namespace morvalen;
+
 namespace {
 
 constexpr int kRandomDirectionItem = 2;

@@ -8,8 +8,8 @@
 #ifndef MORVALEN_PANEL_FRM_MORVALEN_U_H
 #define MORVALEN_PANEL_FRM_MORVALEN_U_H
 
-#include "AutomataSettings.h"
-#include "CellAutomata.h"
+#include "morvalen/AutomataSettings.h"
+#include "morvalen/CellAutomata.h"
 #include "HostProtocol.h"
 #include "TColor.h"
 
@@ -79,12 +79,12 @@ public:
     // Answers to requests 1..7 of the last run (index = request - 1).
     std::array<intptr_t, 7> hostAnswers{};
 
-    std::array<TShape *, kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
+    std::array<TShape *, morvalen::kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
     std::array<QLineEdit *, 9> kernelEdits{};                  // the 3x3 kernel, row by row from the top
-    int32_t ruleSemaphores[kRuleItemCount][kDirectionCount] = {};  // 1 = growth allowed
-    TColor ruleColors[kRuleItemCount] = {};
-    bool ruleUseSingleColor[kRuleItemCount] = {};
-    std::unique_ptr<CellAutomata> automata;
+    int32_t ruleSemaphores[morvalen::kRuleItemCount][morvalen::kDirectionCount] = {};  // 1 = growth allowed
+    TColor ruleColors[morvalen::kRuleItemCount] = {};
+    bool ruleUseSingleColor[morvalen::kRuleItemCount] = {};
+    std::unique_ptr<morvalen::CellAutomata> automata;
     double startTime = 0.0;  // time of day, as a fraction of a day, when the last run started
 
 signals:

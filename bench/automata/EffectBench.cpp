@@ -2,8 +2,8 @@
 // tool window's defaults (grid seeds every 10 pixels, "Random direction", 1000 sweeps), and
 // with "Moment based stroke placement" and "Attract" in place of the default rule.
 #include "BenchPictures.h"
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 #include "PanelDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <ctime>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

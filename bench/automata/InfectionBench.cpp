@@ -6,8 +6,8 @@
 // pass over the grid plus a copy of it), and ns per growth attempt once the idle sweeps are
 // taken off (thread CPU time: the machine may be shared).
 #include "BenchPictures.h"
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 #include "PanelDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +16,8 @@
 #include <ctime>
 #include <cstring>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

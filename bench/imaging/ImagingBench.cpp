@@ -1,7 +1,7 @@
 // The image library at 1 MP and 12 MP, megapixels per second. OpenCvBench.cpp runs the same
 // operations with OpenCV in the same run where it is installed.
 #include "ImagingFixtures.h"
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <map>
 #include <memory>

@@ -4,9 +4,11 @@
 #define MORVALEN_BENCH_IMAGING_FIXTURES_H
 
 #include "BenchPictures.h"
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 
 namespace bench {
+
+using namespace morvalen;
 
 struct ImagingPictures {
     imaging::OwnedImage color;  // 3 channels, blue, green, red

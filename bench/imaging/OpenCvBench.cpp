@@ -1,7 +1,7 @@
 // The same operations with OpenCV, single-threaded, on the same pixels: the yardstick for the
 // image library. Only built when OpenCV is installed.
 #include "ImagingFixtures.h"
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

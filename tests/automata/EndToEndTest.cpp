@@ -4,11 +4,13 @@
 #include "PanelDefaults.h"
 #include "TestPictures.h"
 
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using namespace morvalen;
 
 namespace {
 

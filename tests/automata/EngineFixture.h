@@ -2,12 +2,12 @@
 // is seeded explicitly, with every semaphore open and branching, variation and post-processing
 // off. States are written to both grids, as seeding leaves them. A test that must hit one value
 // of a draw exactly hands the engine a script of draws instead (in builds with the engine's draw
-// seam, as the engine tests are: see automata/RandomSource.h).
+// seam, as the engine tests are: see include/morvalen/RandomSource.h).
 #ifndef MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 #define MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 
-#include "CellAutomata.h"
-#include "IplImageUnit.h"
+#include "morvalen/CellAutomata.h"
+#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace engine_test {
+
+using namespace morvalen;
 
 using Color = std::array<uint8_t, 3>;  // blue, green, red
 

@@ -4,12 +4,14 @@
 #ifndef MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
 #define MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
 
-#include "CellAutomata.h"
+#include "morvalen/CellAutomata.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace engine_test {
+
+using namespace morvalen;
 
 // Rule codes each rule item puts into the seed sack, in the order the run driver pushes them.
 inline std::vector<uint8_t> SackCodes(int32_t item) {

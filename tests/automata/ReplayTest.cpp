@@ -12,7 +12,7 @@
 #include "PanelDefaults.h"
 #include "TestPictures.h"
 
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

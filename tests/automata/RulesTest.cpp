@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace morvalen;
+
 using engine_test::Color;
 using engine_test::EngineRun;
 using engine_test::kStepX;

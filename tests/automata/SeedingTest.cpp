@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace morvalen;
+
 using engine_test::Color;
 using engine_test::EngineRun;
 using testing_support::MakeGray;

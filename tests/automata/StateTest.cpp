@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace morvalen;
+
 using engine_test::EngineRun;
 using engine_test::kStepX;
 using engine_test::kStepY;

@@ -6,7 +6,7 @@
 // Seeding styles run with "Random direction"; rule items run with grid seeds. The host's
 // contour picture is stood in for by a high-pass edge map of the photo, its background tile by
 // 16x16 gradient tiles. The generator is seeded with 1, so every run gives the same pictures.
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 #include "PanelDefaults.h"
 #include "TestPictures.h"
 
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+using namespace morvalen;
+
 using imaging_cases::GuardedImage;
 
 namespace {

@@ -1,6 +1,6 @@
 // The drawing surface: filled polygons and polylines, clipping at every edge, and switching the
 // current surface.
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace morvalen;
 
 namespace {
 

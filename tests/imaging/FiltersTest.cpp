@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace morvalen;
+
 using imaging_cases::Describe;
 using imaging_cases::GuardedImage;
 using imaging_cases::kSizes;

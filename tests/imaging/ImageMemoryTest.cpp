@@ -1,10 +1,12 @@
 // Headers, strides, release, copy through regions of interest, pixel access, rounding.
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using namespace morvalen;
 
 using testing_support::At;
 using testing_support::MakeGray;

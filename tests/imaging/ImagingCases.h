@@ -4,7 +4,7 @@
 #ifndef MORVALEN_TESTS_IMAGING_CASES_H
 #define MORVALEN_TESTS_IMAGING_CASES_H
 
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <cstdint>
 #include <random>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace imaging_cases {
+
+using namespace morvalen;
 
 struct Size {
     int32_t width, height;

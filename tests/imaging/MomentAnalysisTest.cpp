@@ -1,7 +1,7 @@
 // Moment analysis and stroke placement: the shape measured from weight pictures, and strokes
 // drawn into a mask around cells of a colour picture.
 #include "TestPictures.h"
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+
+using namespace morvalen;
 
 using testing_support::At;
 using testing_support::MakeImage;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+using namespace morvalen;
+
 using imaging_cases::Describe;
 using imaging_cases::GuardedImage;
 using imaging_cases::kSizes;

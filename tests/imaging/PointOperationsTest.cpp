@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace morvalen;
+
 using imaging_cases::Describe;
 using imaging_cases::GuardedImage;
 using imaging_cases::kSizes;

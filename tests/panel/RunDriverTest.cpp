@@ -22,6 +22,8 @@
 
 #include <stdexcept>
 
+using namespace morvalen;
+
 namespace {
 
 struct Capture {

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+using namespace morvalen;
+
 namespace {
 
 constexpr uint kGreen = 0x008000, kRed = 0x0000FF, kWhite = 0xFFFFFF;

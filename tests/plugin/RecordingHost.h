@@ -4,7 +4,7 @@
 #define MORVALEN_TESTS_RECORDING_HOST_H
 
 #include "HostProtocol.h"
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
 
 #include <cstring>
@@ -47,19 +47,19 @@ private:
 
 struct RecordingHost {
     RecordingHost(int32_t width, int32_t height) : width(width), height(height), outputBitmap(width, height, 3) {
-        output = testing_support::MakeImage(width, height, kColorImage);
-        source = testing_support::MakeImage(width, height, kColorImage);
-        cell = testing_support::MakeImage(width, height, kGrayImage, 77);
-        nextCell = testing_support::MakeImage(width, height, kGrayImage);
-        contour = testing_support::MakeImage(width, height, kGrayImage);
+        output = testing_support::MakeImage(width, height, morvalen::kColorImage);
+        source = testing_support::MakeImage(width, height, morvalen::kColorImage);
+        cell = testing_support::MakeImage(width, height, morvalen::kGrayImage, 77);
+        nextCell = testing_support::MakeImage(width, height, morvalen::kGrayImage);
+        contour = testing_support::MakeImage(width, height, morvalen::kGrayImage);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const uint8_t bgr[3] = {static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height),
                                         static_cast<uint8_t>((x + y) % 256)};
-                imaging::PutPixel(output.get(), x, y, bgr);
-                imaging::PutPixel(source.get(), x, y, bgr);
+                morvalen::imaging::PutPixel(output.get(), x, y, bgr);
+                morvalen::imaging::PutPixel(source.get(), x, y, bgr);
                 const uint8_t edge = (x == width / 2) ? 255 : 0;
-                imaging::PutPixel(contour.get(), x, y, &edge);
+                morvalen::imaging::PutPixel(contour.get(), x, y, &edge);
             }
         }
         answers[0] = {&outputBitmap, output.get()};
@@ -98,7 +98,7 @@ struct RecordingHost {
     }
 
     int32_t width, height;
-    imaging::OwnedImage output, source, cell, nextCell, contour;
+    morvalen::imaging::OwnedImage output, source, cell, nextCell, contour;
     TestBitmap outputBitmap;
     HostImage answers[7] = {};
     std::optional<TestBitmap> tile;

@@ -1,6 +1,6 @@
 #include "TestPictures.h"
 
-#include "IplImageUnit.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <png.h>
 
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+using namespace morvalen;
 
 namespace testing_support {
 namespace {

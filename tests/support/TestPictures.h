@@ -3,7 +3,7 @@
 #ifndef MORVALEN_TESTS_TEST_PICTURES_H
 #define MORVALEN_TESTS_TEST_PICTURES_H
 
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <cstdint>
 #include <string>
@@ -31,16 +31,16 @@ std::string SamplesDir();
 
 // A three-channel working image (blue, green, red) of the picture, stored bottom-up as hosts
 // hand them over: row 0 is the picture's last row.
-imaging::OwnedImage ToColorImage(const RgbPicture &picture);
+morvalen::imaging::OwnedImage ToColorImage(const RgbPicture &picture);
 
 // The picture back from a three-channel working image made like ToColorImage.
 RgbPicture FromColorImage(const WorkImage *image);
 
-// A working image of the given kind (ImageKind of IplImageUnit.h) filled with `value`.
-imaging::OwnedImage MakeImage(int32_t width, int32_t height, int32_t kind, uint8_t value = 0);
+// A working image of the given kind (morvalen::ImageKind) filled with `value`.
+morvalen::imaging::OwnedImage MakeImage(int32_t width, int32_t height, int32_t kind, uint8_t value = 0);
 
 // A one-channel 8-bit image from rows of values given in storage order (row 0 first).
-imaging::OwnedImage MakeGray(const std::vector<std::vector<uint8_t>> &rows);
+morvalen::imaging::OwnedImage MakeGray(const std::vector<std::vector<uint8_t>> &rows);
 
 // Pixel (x, y) of a one-channel 8-bit image, or its channel c of a three-channel one.
 uint8_t At(const WorkImage *image, int32_t x, int32_t y, int32_t c = 0);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace morvalen {
+
 #if defined(MORVALEN_DRAW_SCRIPT)
 // Every draw takes the value the script gives. The engine takes it as it comes, so it must lie
 // in 0..n-1.
@@ -62,5 +64,7 @@ private:
     DrawScript *script_ = nullptr;
 #endif
 };
+
+}  // namespace morvalen
 
 #endif

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace imaging {
+namespace morvalen::imaging {
 
 // ---- Ownership --------------------------------------------------------------------------------
 
@@ -234,6 +234,6 @@ void SetDrawColor(uint8_t color);
 void FillPolygon(int32_t count, const DrawPoint *vertices, int32_t dx, int32_t dy);
 void DrawPolyline(int32_t count, const DrawPoint *points);
 
-}  // namespace imaging
+}  // namespace morvalen::imaging
 
 #endif

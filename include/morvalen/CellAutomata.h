@@ -16,13 +16,15 @@
 #ifndef MORVALEN_AUTOMATA_CELL_AUTOMATA_H
 #define MORVALEN_AUTOMATA_CELL_AUTOMATA_H
 
-#include "AutomataSettings.h"
-#include "ImageLibrary.h"
-#include "RandomSource.h"
+#include "morvalen/AutomataSettings.h"
+#include "morvalen/ImageLibrary.h"
+#include "morvalen/RandomSource.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+namespace morvalen {
 
 inline constexpr uint8_t kEmptyCell = 0;
 inline constexpr uint8_t kRetiredCell = 192;
@@ -146,7 +148,7 @@ public:
 
 private:
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.
-    struct Neighbourhood;  // Neighbourhood.h
+    struct Neighbourhood;  // automata/Neighbourhood.h, inside the engine
     Neighbourhood Around() const;
     int32_t RandomDirection(const Neighbourhood &n, int32_t start);
     int32_t RandomRule(const Neighbourhood &n);  // for the item's semaphores
@@ -200,5 +202,7 @@ private:
     RandomSource random_;
     bool stopInfection_ = false;
 };
+
+}  // namespace morvalen
 
 #endif

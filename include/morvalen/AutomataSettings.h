@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace morvalen {
+
 inline constexpr int kRuleItemCount = 13;
 inline constexpr int kDirectionCount = 8;
 
@@ -57,5 +59,7 @@ struct FilterKernel {
     double bias = 0.0;     // added after the division
     double divisor = 0.0;  // the weighted sum is divided by it
 };
+
+}  // namespace morvalen
 
 #endif

@@ -6,9 +6,11 @@
 #ifndef MORVALEN_IMAGING_IPL_IMAGE_UNIT_H
 #define MORVALEN_IMAGING_IPL_IMAGE_UNIT_H
 
-#include "ImageLibrary.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <cstdint>
+
+namespace morvalen {
 
 // Kinds of CreateImageHeader.
 enum ImageKind : int32_t {
@@ -67,5 +69,7 @@ bool MeasureMoments(const WorkImage *grey, MomentResult &result);
 // - The image's region of interest is set only around the copy of the window and then restored.
 bool PlaceMomentStroke(WorkImage *image, const uint8_t *referenceColor, int32_t centreX, int32_t centreY,
                        int32_t windowWidth, int32_t windowHeight, double tolerance, int32_t fixedStrokeWidth);
+
+}  // namespace morvalen
 
 #endif
