@@ -11,9 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-inline constexpr uint8_t kRandomRuleCode = 17;
-inline constexpr int32_t kRandomRuleItem = 2;
-
 // The cell's state, its steps and the semaphore row of the rule's item, fetched once per
 // decision: the rules read nothing they could change.
 struct CellAutomata::Neighbourhood {
