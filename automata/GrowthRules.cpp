@@ -16,14 +16,6 @@ namespace morvalen {
 
 namespace {
 
-// Sack rule item of each rule code 1..27 (index 0 unused).
-constexpr int8_t kItemOfCode[28] = {0, 0, 0, 0, 0, 0, 0, 0, 0,   // 1..8   "Prefered direction"
-                                    1, 1, 1, 1, 1, 1, 1, 1,      // 9..16  "Strict direction"
-                                    2,                           // 17     "Random direction"
-                                    4, 5, 3,                     // 18, 19 "Infect low/high", 20 "Closest color"
-                                    6, 7, 8, 12, 10, 11, 9};     // 21..27
-static_assert(kItemOfCode[kRandomRuleCode] == kRandomRuleItem);
-
 // The two directions 45 degrees to either side of each direction.
 constexpr int32_t kNeighbourPairs[kDirectionCount][2] = {{3, 1}, {0, 2}, {1, 4}, {5, 0},
                                                         {2, 7}, {6, 3}, {5, 7}, {4, 6}};
@@ -44,31 +36,31 @@ CellAutomata::Neighbourhood CellAutomata::Around() const {
 int32_t CellAutomata::RandomDirection(int32_t start) { return RandomDirection(Around(), start); }
 
 int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels, int32_t x, int32_t y) {
-    if (code < 1 || code > 27) return -1;
-    ruleItem = kItemOfCode[code];
+    if (!IsRuleCode(code)) return -1;
+    ruleItem = RuleItemOfCode(code);
     const AutomataBuffers &b = *buffers;
     switch (code) {
-        case kRandomRuleCode: return RandomRule(Around());
-        case 18: return ExtremeSumRule(sourcePixels, false);
-        case 19: return ExtremeSumRule(sourcePixels, true);
-        case 20: return ClosestColorRule(sourcePixels);
-        case 21: return TargetRule(b.centerX, b.centerY, x, y, true);
-        case 22: return TargetRule(b.centerX, b.centerY, x, y, false);
-        case 23:
+        case kRandomDirectionCode: return RandomRule(Around());
+        case kInfectLowCode: return ExtremeSumRule(sourcePixels, false);
+        case kInfectHighCode: return ExtremeSumRule(sourcePixels, true);
+        case kClosestColorCode: return ClosestColorRule(sourcePixels);
+        case kImplodeCode: return TargetRule(b.centerX, b.centerY, x, y, true);
+        case kExplodeCode: return TargetRule(b.centerX, b.centerY, x, y, false);
+        case kTrackTileCode:
             if (b.tileImage == nullptr || b.tilePixels == nullptr) return RandomRule(Around());
             return GuideRule(b.tilePixels, b.tilePixels[cellGrayOffset_], false);
-        case 24:
+        case kMomentStrokeCode:
             // Seeding makes the stroke mask whenever the sack holds this code; a grid planted by
             // other means grows at random like the other guide rules without their picture.
             if (b.momentMaskPixels == nullptr) return RandomRule(Around());
             if (b.momentMaskPixels[cellGrayOffset_] < settings->colorTolerance) return -1;
             return GuideRule(b.momentMaskPixels, 255, false);
-        case 25: return AttractorRule(x, y, true);
-        case 26: return AttractorRule(x, y, false);
-        case 27:
+        case kAttractCode: return AttractorRule(x, y, true);
+        case kRepelCode: return AttractorRule(x, y, false);
+        case kTrackIntensityCode:
             if (b.intensityPixels == nullptr) return RandomRule(Around());
             return GuideRule(b.intensityPixels, b.intensityPixels[cellGrayOffset_], true);
-        default: return DirectionRule(code <= 8 ? code - 1 : code - 9);
+        default: return DirectionRule(DirectionOfCode(code));  // "Prefered" and "Strict direction"
     }
 }
 

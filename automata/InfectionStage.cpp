@@ -19,15 +19,16 @@ namespace morvalen {
 
 namespace {
 
-bool IsActive(uint8_t state) { return static_cast<uint8_t>(state - 1) < 27; }
+// Active states are the rule codes 1..kLastRuleCode.
+bool IsActive(uint8_t state) { return static_cast<uint8_t>(state - 1) < kLastRuleCode; }
 
-// Bit i set when byte i of the 64 at `p` holds an active state (1..27). Most stretches of a
+// Bit i set when byte i of the 64 at `p` holds an active state. Most stretches of a
 // sweep hold none, which one test over all 64 settles; a single mask for the others leaves one
 // unpredictable loop end per 64 cells rather than per 16.
 uint64_t ActiveMask64(const uint8_t *p) {
 #if defined(__SSE2__)
-    // state - 1 is at most 26 (unsigned) exactly for the active states.
-    const __m128i one = _mm_set1_epi8(1), last = _mm_set1_epi8(26);
+    // state - 1 is at most kLastRuleCode - 1 (unsigned) exactly for the active states.
+    const __m128i one = _mm_set1_epi8(1), last = _mm_set1_epi8(kLastRuleCode - 1);
     __m128i minusOne[4];
     for (int32_t k = 0; k < 4; ++k)
         minusOne[k] = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k)), one);
@@ -40,7 +41,7 @@ uint64_t ActiveMask64(const uint8_t *p) {
     for (int32_t k = 0; k < 4; ++k) mask |= static_cast<uint64_t>(inRange(minusOne[k])) << (16 * k);
     return mask;
 #else
-    // The "bytes between 0 and 28" test on 64-bit words, then the eight high bits of each word
+    // The "bytes between 0 and kLastRuleCode + 1" test on 64-bit words, then the eight high bits of each word
     // gathered into one byte by a multiply.
     constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
     uint64_t mask = 0;
@@ -48,7 +49,7 @@ uint64_t ActiveMask64(const uint8_t *p) {
         uint64_t word;
         std::memcpy(&word, p + 8 * k, sizeof word);
         const uint64_t low7 = word & (kByteOnes * 127);
-        const uint64_t high = (kByteOnes * (127 + 28) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
+        const uint64_t high = (kByteOnes * (127 + kLastRuleCode + 1) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
         mask |= ((high >> 7) * 0x0102040810204080ULL >> 56) << (8 * k);
     }
     return mask;
@@ -198,16 +199,19 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     // The random rule, the panel's default, runs inline; the item, and so the semaphore row, is
     // the same for every choice of the cell.
     const auto choose = [&] {
-        if (code != kRandomRuleCode) return ChooseDirection(code, sourcePixels, x, y);
-        ruleItem = kRandomRuleItem;
-        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomRuleItem]});
+        if (code != kRandomDirectionCode) return ChooseDirection(code, sourcePixels, x, y);
+        ruleItem = kRandomDirectionItem;
+        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomDirectionItem]});
     };
     int32_t d = choose();
     const int32_t item = ruleItem;
     const Spreader cell{next, steps, s.semaphores[item]};
     const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : cellOutput;
     // A plain copy, the panel's default, needs none of the colour pipeline.
-    uint32_t color = s.colorMode != 2 && s.colorMode != 4 && !s.intensitySlope ? Pack(base) : InfectionColor(d, base);
+    const ColorMode colorMode = AsColorMode(s.colorMode);
+    uint32_t color = colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope
+                         ? Pack(base)
+                         : InfectionColor(d, base);
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
     if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
@@ -227,11 +231,11 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
 
     const int32_t v = (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3;
     int32_t count;
-    switch (s.branchMode) {
-        case 1: count = RandomBelow(n + 1); break;
-        case 2: count = n * v / 255 + 1; break;
-        case 3: count = n * (255 - v) / 255 + 1; break;
-        default: count = n; break;
+    switch (AsBranchMode(s.branchMode)) {
+        case BranchMode::Random: count = RandomBelow(n + 1); break;
+        case BranchMode::Brighter: count = n * v / 255 + 1; break;
+        case BranchMode::Darker: count = n * (255 - v) / 255 + 1; break;
+        default: count = n; break;  // Fixed, and any other value
     }
     uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
     for (int32_t i = 0; i < count; ++i) {
@@ -245,7 +249,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
             branchColor = last;
         }
         // A "Prefered direction" branch carries on in the direction it took.
-        const uint8_t branchCode = code <= 8 ? static_cast<uint8_t>(d + 1) : code;
+        const uint8_t branchCode = IsPreferedDirectionCode(code) ? PreferedDirectionCode(d) : code;
         if (cell.Infect(d, branchColor, branchCode, 0, cellOutput)) {
             made = true;
             cell.Paint(d, source, cellSource);
@@ -293,8 +297,8 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
     const uint8_t *neighbour = cellSource + (d >= 0 && d < kDirectionCount ? steps[d + 8] : 0);
 
     uint32_t out = 0;
-    switch (s.colorMode) {
-        case 2: {
+    switch (AsColorMode(s.colorMode)) {
+        case ColorMode::Blend: {
             const double blend = s.blendPercent;
             for (int32_t c = 0; c < 3; ++c) {
                 const double mixed = base[c] * blend * 0.01 + neighbour[c] * (100.0 - blend) * 0.01;
@@ -303,7 +307,7 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
             }
             break;
         }
-        case 4: {
+        case ColorMode::Filter3x3: {
             const int32_t *k = kernel->coefficients;
             for (int32_t c = 0; c < 3; ++c) {
                 int64_t sum = static_cast<int64_t>(k[4]) * base[c];
@@ -316,7 +320,7 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
             }
             break;
         }
-        default: out = Pack(base); break;
+        default: out = Pack(base); break;  // Copy, and any other value
     }
 
     if (s.intensitySlope) {

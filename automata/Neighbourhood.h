@@ -13,9 +13,6 @@
 
 namespace morvalen {
 
-inline constexpr uint8_t kRandomRuleCode = 17;
-inline constexpr int32_t kRandomRuleItem = 2;
-
 // The cell's state, its steps and the semaphore row of the rule's item, fetched once per
 // decision: the rules read nothing they could change.
 struct CellAutomata::Neighbourhood {

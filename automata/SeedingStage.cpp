@@ -11,24 +11,6 @@
 
 namespace morvalen {
 
-namespace {
-
-enum SeedStyle : int32_t {
-    kRandomSeeds = 0,
-    kGridSeeds = 1,
-    kContourSeeds = 2,
-    kBayerSeeds = 3,
-    kJarvisSeeds = 4,
-    kDoubleLowSeeds = 5,
-    kDoubleHighSeeds = 6,
-    kHighPassSeeds = 7,
-    kRangeSeeds = 8,
-};
-
-constexpr uint8_t kStrokeCode = 24;
-
-}  // namespace
-
 int32_t CellAutomata::SeedSpacing() const {
     // A window below 1 pixel (the panel allows 2 and more) seeds as densely as 1: every pixel.
     return std::max(settings->seedWindow, 1);
@@ -50,31 +32,31 @@ bool CellAutomata::Seed(const ProgressCallback &progress) {
 
     bool wantsStrokes = false, wantsAttractors = false, wantsIntensity = false;
     for (int32_t i = 0; s.sack != nullptr && i < s.sackSize; ++i) {
-        wantsStrokes |= s.sack[i] == kStrokeCode;
-        wantsAttractors |= s.sack[i] == 25 || s.sack[i] == 26;
-        wantsIntensity |= s.sack[i] == 27;
+        wantsStrokes |= s.sack[i] == kMomentStrokeCode;
+        wantsAttractors |= s.sack[i] == kAttractCode || s.sack[i] == kRepelCode;
+        wantsIntensity |= s.sack[i] == kTrackIntensityCode;
     }
     if (progress) progress();
 
     const int32_t count = SeedCount() + 1;  // the count loops run from 0 to N inclusive
-    switch (s.seedStyle) {
-        case kRandomSeeds: PlantRandomSeeds(count); break;
-        case kGridSeeds: PlantGridSeeds(); break;
-        case kContourSeeds:
+    switch (AsSeedStyle(s.seedStyle)) {
+        case SeedStyle::Random: PlantRandomSeeds(count); break;
+        case SeedStyle::Grid: PlantGridSeeds(); break;
+        case SeedStyle::Contour:
             if (ApplyContour(true)) MaskWalk();
             break;
-        case kBayerSeeds:
-        case kJarvisSeeds:
-        case kHighPassSeeds:
+        case SeedStyle::BayerDither:
+        case SeedStyle::JarvisDither:
+        case SeedStyle::HighPass:
             PrepareSeedMask(b.sourceImage, s.seedStyle);
             MaskWalk();
             break;
-        case kDoubleLowSeeds:
-        case kDoubleHighSeeds:
+        case SeedStyle::DoubleLow:
+        case SeedStyle::DoubleHigh:
             PrepareSeedMask(b.sourceImage, s.seedStyle);
             PlantDoubleSeeds(count);
             break;
-        case kRangeSeeds:
+        case SeedStyle::IntensityRange:
             PrepareSeedMask(b.sourceImage, s.seedStyle);
             PlantRangeSeeds(count);
             break;
@@ -175,17 +157,17 @@ void CellAutomata::PrepareSeedMask(WorkImage *image, int32_t style) {
     AutomataBuffers &b = *buffers;
     if (!b.valid) return;
     imaging::ColorToGray(image, b.nextCellImage);
-    switch (style) {
-        case kBayerSeeds: imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::Bayer); break;
-        case kJarvisSeeds:
+    switch (AsSeedStyle(style)) {
+        case SeedStyle::BayerDither: imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::Bayer); break;
+        case SeedStyle::JarvisDither:
             imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::JarvisJudiceNinke);
             break;
-        case kDoubleLowSeeds:
+        case SeedStyle::DoubleLow:
             imaging::XorConstant(b.nextCellImage, b.nextCellImage, 255);
             imaging::Threshold(b.nextCellImage, b.nextCellImage, 128);
             break;
-        case kDoubleHighSeeds: imaging::Threshold(b.nextCellImage, b.nextCellImage, 128); break;
-        case kHighPassSeeds: {
+        case SeedStyle::DoubleHigh: imaging::Threshold(b.nextCellImage, b.nextCellImage, 128); break;
+        case SeedStyle::HighPass: {
             imaging::HighPass3x3(b.nextCellImage, b.cellImage);
             const double mean = imaging::NormL1(b.cellImage) / (static_cast<double>(b.width) * b.height);
             imaging::Threshold(b.cellImage, b.cellImage, RoundToInt(static_cast<float>(mean)));
@@ -231,7 +213,7 @@ void CellAutomata::RunMomentPass(const ProgressCallback &progress) {
         const uint8_t *cell = CellAt(0, y);
         const uint8_t *pixel = b.outputPixels + static_cast<intptr_t>(y) * b.colorStride;
         for (int32_t x = 0; x < b.width; ++x, pixel += 3) {
-            if (cell[x] != kStrokeCode) continue;
+            if (cell[x] != kMomentStrokeCode) continue;
             try {
                 PlaceMomentStroke(b.outputImage, pixel, x, y, s.momentWindow, s.momentWindow,
                                   static_cast<double>(s.colorTolerance), s.fixedStrokeWidth);

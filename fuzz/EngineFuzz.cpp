@@ -42,16 +42,16 @@ void ReadSettings(FuzzedDataProvider &input, AutomataSettings &s, FilterKernel &
     s.seedWindow = input.ConsumeIntegralInRange<int32_t>(2, 1000);
     s.branchProbability = input.ConsumeIntegralInRange<int32_t>(0, 100);
     s.branchCount = input.ConsumeIntegralInRange<int32_t>(0, 8);
-    s.branchMode = input.ConsumeIntegralInRange<int32_t>(0, 3);
+    s.branchMode = input.ConsumeIntegralInRange<int32_t>(ToSetting(BranchMode::Fixed), ToSetting(BranchMode::Darker));
     s.colorTolerance = input.ConsumeIntegralInRange<int32_t>(0, 250);
     for (auto &item : s.semaphores)
         for (bool &open : item) open = input.ConsumeIntegralInRange<int>(0, 3) != 0;
     s.varyProbability = input.ConsumeIntegralInRange<int32_t>(0, 100);
     s.varyIntensity = input.ConsumeIntegralInRange<int32_t>(0, 100);
-    const int32_t colorModes[] = {0, 2, 4};
+    const int32_t colorModes[] = {ToSetting(ColorMode::Copy), ToSetting(ColorMode::Blend), ToSetting(ColorMode::Filter3x3)};
     s.colorMode = input.PickValueInArray(colorModes);
     s.blendPercent = input.ConsumeIntegralInRange<int32_t>(0, 100);
-    s.seedStyle = input.ConsumeIntegralInRange<int32_t>(0, 8);
+    s.seedStyle = input.ConsumeIntegralInRange<int32_t>(ToSetting(SeedStyle::Random), ToSetting(SeedStyle::IntensityRange));
     s.contourFix = input.ConsumeBool();
     s.contourFixThreshold = input.ConsumeIntegralInRange<int32_t>(0, 250);
     s.intensitySlope = input.ConsumeBool();
@@ -83,8 +83,8 @@ void ReadSettings(FuzzedDataProvider &input, AutomataSettings &s, FilterKernel &
     kernel.divisor = AnyFinite(input);
 
     // 1 to 27 codes of 1..27, as the run driver builds the sack from the checked rule items.
-    sack.resize(input.ConsumeIntegralInRange<size_t>(1, 27));
-    for (uint8_t &code : sack) code = input.ConsumeIntegralInRange<uint8_t>(1, 27);
+    sack.resize(input.ConsumeIntegralInRange<size_t>(1, kLastRuleCode));
+    for (uint8_t &code : sack) code = input.ConsumeIntegralInRange<uint8_t>(1, kLastRuleCode);
     s.sack = sack.data();
     s.sackSize = static_cast<int32_t>(sack.size());
 }

@@ -7,6 +7,7 @@
 // were. A host that shuts the module down while it answers a request ends the click there.
 #include "frmMorvalenU.h"
 
+#include "morvalen/AutomataVocabulary.h"
 #include "morvalen/IplImageUnit.h"
 #include "Multislider.h"
 #include "TColorPicker.h"
@@ -32,10 +33,6 @@ using namespace morvalen;
 namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
-
-// The rule codes each checked item of listSack contributes, in push order.
-constexpr uint8_t kStrictDirectionFirst = 9;
-constexpr uint8_t kItemCodes[kRuleItemCount] = {0, 0, 17, 20, 18, 19, 21, 22, 23, 27, 25, 26, 24};
 
 double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
 
@@ -306,10 +303,10 @@ void TfrmMorvalen::btnRunClick() {
                                answer(RequestNextCellImage)->image, contourImage, tiledBackground.get()))
             return refuse(kPicturesRefused);
 
-        int32_t colorMode = 0;
-        if (ui->rbtAverTwo->isChecked()) colorMode = 2;
-        else if (ui->rbtAverCustom->isChecked()) colorMode = 4;
-        if (colorMode == 4) {
+        ColorMode colorMode = ColorMode::Copy;
+        if (ui->rbtAverTwo->isChecked()) colorMode = ColorMode::Blend;
+        else if (ui->rbtAverCustom->isChecked()) colorMode = ColorMode::Filter3x3;
+        if (colorMode == ColorMode::Filter3x3) {
             FilterKernel &kernel = *automata->kernel;
             for (int i = 0; i < 9; ++i) {
                 // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
@@ -323,12 +320,11 @@ void TfrmMorvalen::btnRunClick() {
 
         std::vector<uint8_t> stack;
         const auto itemChecked = [this](int item) { return ui->listSack->item(item)->checkState() == Qt::Checked; };
-        if (itemChecked(0))
-            for (uint8_t code = 1; code < kStrictDirectionFirst; ++code) stack.push_back(code);
-        if (itemChecked(1))
-            for (uint8_t code = kStrictDirectionFirst; code < kStrictDirectionFirst + 8; ++code) stack.push_back(code);
-        for (int item = 2; item < kRuleItemCount; ++item)
-            if (itemChecked(item)) stack.push_back(kItemCodes[item]);
+        for (int item = 0; item < kRuleItemCount; ++item) {
+            if (!itemChecked(item)) continue;
+            const RuleCodeRun codes = kCodesOfItem[item];
+            for (int32_t i = 0; i < codes.count; ++i) stack.push_back(static_cast<uint8_t>(codes.first + i));
+        }
         if (stack.empty()) {
             ui->labStage->setText(QStringLiteral("Seed sack empty!"));
             return;
@@ -343,20 +339,22 @@ void TfrmMorvalen::btnRunClick() {
             }
         } sackRelease{settings};
 
-        int32_t seedStyle = 8;
-        const std::pair<QRadioButton *, int32_t> seedStyles[] = {
-            {ui->rbtSeedRandom, 0}, {ui->rbtSeedGrid, 1}, {ui->rbtSeedContour, 2}, {ui->rbtSeedBayer, 3},
-            {ui->rbtSeedJarvis, 4}, {ui->rbtSeedHigh, 6},  {ui->rbtSeedLow, 5},     {ui->rbtSeedHighPass, 7}};
+        SeedStyle seedStyle = SeedStyle::IntensityRange;  // rbtSeedRange, the last button
+        const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
+            {ui->rbtSeedRandom, SeedStyle::Random},         {ui->rbtSeedGrid, SeedStyle::Grid},
+            {ui->rbtSeedContour, SeedStyle::Contour},       {ui->rbtSeedBayer, SeedStyle::BayerDither},
+            {ui->rbtSeedJarvis, SeedStyle::JarvisDither},   {ui->rbtSeedHigh, SeedStyle::DoubleHigh},
+            {ui->rbtSeedLow, SeedStyle::DoubleLow},         {ui->rbtSeedHighPass, SeedStyle::HighPass}};
         for (const auto &[button, style] : seedStyles) {
             if (button->isChecked()) {
                 seedStyle = style;
                 break;
             }
         }
-        int32_t branchMode = 3;
-        if (ui->rbtLoopFixed->isChecked()) branchMode = 0;
-        else if (ui->rbtLoopRandom->isChecked()) branchMode = 1;
-        else if (ui->rbtLoopBright->isChecked()) branchMode = 2;
+        BranchMode branchMode = BranchMode::Darker;  // rbtLoopDark
+        if (ui->rbtLoopFixed->isChecked()) branchMode = BranchMode::Fixed;
+        else if (ui->rbtLoopRandom->isChecked()) branchMode = BranchMode::Random;
+        else if (ui->rbtLoopBright->isChecked()) branchMode = BranchMode::Brighter;
 
         for (int i = 0; i < kRuleItemCount; ++i) {
             settings.useSingleColor[i] = ruleUseSingleColor[i];
@@ -367,8 +365,8 @@ void TfrmMorvalen::btnRunClick() {
         settings.maxIterations = ui->edItera->value();
         settings.seedWindow = ui->edRadius->value();
         settings.branchCount = ui->edBranchNumber->value();
-        settings.branchMode = branchMode;
-        settings.colorMode = colorMode;
+        settings.branchMode = ToSetting(branchMode);
+        settings.colorMode = ToSetting(colorMode);
         settings.blendPercent = ui->trackAver->value();
         settings.varyProbability = ui->trackVaryProb->value();
         settings.varyIntensity = ui->trackVaryIntensity->value();
@@ -380,7 +378,7 @@ void TfrmMorvalen::btnRunClick() {
         settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
         settings.sack = sack.data();
         settings.sackSize = static_cast<int32_t>(sack.size());
-        settings.seedStyle = seedStyle;
+        settings.seedStyle = ToSetting(seedStyle);
         settings.contourFix = ui->chkContourFix->isChecked();
         settings.contourFixThreshold = ui->trackContourFixThreshold->value();
         settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;

@@ -1,5 +1,6 @@
 #include "frmMorvalenU.h"
 
+#include "morvalen/AutomataVocabulary.h"
 #include "Multislider.h"
 #include "PanelStyle.h"
 #include "TColorPicker.h"
@@ -16,13 +17,6 @@
 using namespace morvalen;
 
 namespace {
-
-constexpr int kRandomDirectionItem = 2;
-constexpr int kClosestColorItem = 3;
-constexpr int kTrackIntensityItem = 9;
-constexpr int kAttractItem = 10;
-constexpr int kRepelItem = 11;
-constexpr int kMomentStrokeItem = 12;
 
 struct KernelPreset {
     int cells[9];

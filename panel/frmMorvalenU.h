@@ -133,7 +133,7 @@ private:
     QColorDialog *colorDialog = nullptr;
     std::unique_ptr<QWindow> FForeignHostWindow;  // the host's window when it is not one of this process's
     QPointer<QWindow> FHostWindow;                 // the transient parent, or none
-    int FSelectedRuleItem = 2;
+    int FSelectedRuleItem = morvalen::kRandomDirectionItem;
     qint64 FRandomSeed = -1;
     bool FCloseHandlerActive = true;
     bool FRestyling = false;  // re-showing after a window-flag change is not a new showing

@@ -61,8 +61,8 @@ void BM_CompleteEffect(benchmark::State &state) {
     state.counters["effect_cpu_s"] = cpu / n;
     bench::ReportMegapixels(state, static_cast<double>(w) * h);
 }
-// Rule items: 2 "Random direction" (the default), 12 "Moment based stroke placement", 10 "Attract".
-BENCHMARK(BM_CompleteEffect)->ArgName("item")->Arg(2)->Arg(12)->Arg(10)->Iterations(2)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+// Rule items: "Random direction" (the default), "Moment based stroke placement", "Attract".
+BENCHMARK(BM_CompleteEffect)->ArgName("item")->Arg(kRandomDirectionItem)->Arg(kMomentStrokeItem)->Arg(kAttractItem)
+    ->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,14 +54,14 @@ struct InfectionRun {
         engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), nullptr, nullptr);
         const int32_t w = cells->width, h = cells->height, stride = cells->widthStep;
         for (int32_t y = 5; y < h; y += 10)
-            for (int32_t x = 5; x < w; x += 10) cells->imageData[static_cast<size_t>(y) * stride + x] = 17;
+            for (int32_t x = 5; x < w; x += 10) cells->imageData[static_cast<size_t>(y) * stride + x] = kRandomDirectionCode;
         imaging::CopyImage(cells.get(), nextCells.get());
     }
 
     int64_t ActiveCells() const {
         const size_t size = static_cast<size_t>(cells->widthStep) * cells->height;
         int64_t n = 0;
-        for (size_t i = 0; i < size; ++i) n += static_cast<uint8_t>(cells->imageData[i] - 1) < 27;
+        for (size_t i = 0; i < size; ++i) n += static_cast<uint8_t>(cells->imageData[i] - 1) < kLastRuleCode;
         return n;
     }
 

@@ -1,32 +1,32 @@
 // The engine's parameter block and its 3x3 colour filter. The run driver writes every field
 // before each run; the stages and rules only read them (seeding may raise attractWindow by one
 // for its own use). The engine does not check the ranges: they are those of the panel's controls.
-// Colour triples are stored blue, green, red. "Item" is a sack rule item, 0..12.
+// Colour triples are stored blue, green, red. "Item" is a sack rule item, 0..12. The modes are
+// int32 fields holding the numbers of AutomataVocabulary.h's enums.
 #ifndef MORVALEN_AUTOMATA_AUTOMATA_SETTINGS_H
 #define MORVALEN_AUTOMATA_AUTOMATA_SETTINGS_H
+
+#include "morvalen/AutomataVocabulary.h"
 
 #include <cstdint>
 
 namespace morvalen {
-
-inline constexpr int kRuleItemCount = 13;
-inline constexpr int kDirectionCount = 8;
 
 struct AutomataSettings {
     int32_t maxIterations = 0;       // 1..99999: upper bound on the number of infection sweeps
     int32_t seedWindow = 0;          // 2..1000 pixels: seed spacing and seed window size
     int32_t branchProbability = 0;   // 0..100: chance setting for branching
     int32_t branchCount = 0;         // 0..8: base number of branch infections; 0 = no branching
-    int32_t branchMode = 0;          // 0 fixed, 1 random, 2 brighter = more, 3 darker = more
+    int32_t branchMode = 0;          // BranchMode
     int32_t colorTolerance = 0;      // 0..250: "Closest color" distance; stroke mask minimum
     bool semaphores[kRuleItemCount][kDirectionCount] = {};  // direction may be grown into, per item
     int32_t varyProbability = 0;     // 0..100 percent
     int32_t varyIntensity = 0;       // 0..100 colour levels
-    int32_t colorMode = 0;           // 0 copy, 2 blend, 4 3x3 filter
-    double blendPercent = 0.0;       // 0..100: weight of the infecting colour in mode 2
+    int32_t colorMode = 0;           // ColorMode
+    double blendPercent = 0.0;       // 0..100: weight of the infecting colour in Blend
     uint8_t *sack = nullptr;         // rule codes 1..27 that seeds are drawn from (run driver's)
     int32_t sackSize = 0;            // number of codes in sack
-    int32_t seedStyle = 0;           // 0..8
+    int32_t seedStyle = 0;           // SeedStyle
     bool contourFix = false;         // block cells on strong contour pixels after seeding
     int32_t contourFixThreshold = 0; // 0..250
     bool intensitySlope = false;     // shift infection colours with the sweep count

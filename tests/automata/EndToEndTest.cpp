@@ -59,7 +59,7 @@ TEST_P(EndToEnd, EveryRuleItemPaintsOnlyWhereCellsWent) {
     PhotoRun &p = Photo();
     ASSERT_FALSE(p.photo.empty()) << "samples/chelsea.png missing";
     const int32_t style = GetParam();
-    for (int32_t item = 0; item < 13; ++item) {
+    for (int32_t item = 0; item < kRuleItemCount; ++item) {
         SCOPED_TRACE(testing::Message() << "style " << style << ", rule item " << item);
         p.Reset();
         CellAutomata engine;
@@ -76,7 +76,7 @@ TEST_P(EndToEnd, EveryRuleItemPaintsOnlyWhereCellsWent) {
         s.fixOutsideRange = extras;
         s.replaceUninfected = extras;
         s.eliminateIsolated = extras;
-        s.colorMode = extras ? 2 : 0;
+        s.colorMode = ToSetting(extras ? ColorMode::Blend : ColorMode::Copy);
         s.varyProbability = extras ? 30 : 0;
         s.intensitySlope = extras;
         s.inactiveColor[0] = 1, s.inactiveColor[1] = 2, s.inactiveColor[2] = 3;
@@ -90,7 +90,7 @@ TEST_P(EndToEnd, EveryRuleItemPaintsOnlyWhereCellsWent) {
         for (int32_t y = 0; y < p.height; ++y)
             for (int32_t x = 0; x < p.width; ++x) {
                 const uint8_t state = p.nextCells->imageData[y * p.nextCells->widthStep + x];
-                ASSERT_TRUE(state <= 27 || state == 192) << int(state) << " at (" << x << ", " << y << ")";
+                ASSERT_TRUE(state <= kLastRuleCode || state == 192) << int(state) << " at (" << x << ", " << y << ")";
                 const uint8_t *before = p.original->imageData + y * p.original->widthStep + 3 * x;
                 const uint8_t *after = p.output->imageData + y * p.output->widthStep + 3 * x;
                 const bool differs = std::memcmp(before, after, 3) != 0;
@@ -108,6 +108,7 @@ TEST_P(EndToEnd, EveryRuleItemPaintsOnlyWhereCellsWent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SeedingStyles, EndToEnd, testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(SeedingStyles, EndToEnd,
+                         testing::Range(ToSetting(SeedStyle::Random), ToSetting(SeedStyle::IntensityRange) + 1));
 
 }  // namespace

@@ -67,7 +67,7 @@ struct EngineRun {
     int32_t width, height;
     imaging::OwnedImage output, source, cells, nextCells;
     CellAutomata engine;
-    std::vector<uint8_t> sack{17};
+    std::vector<uint8_t> sack{kRandomDirectionCode};
 #if defined(MORVALEN_DRAW_SCRIPT)
     std::unique_ptr<ScriptedDraws> script;
 #endif
@@ -86,7 +86,7 @@ struct EngineRun {
         s.maxIterations = 100;
         s.branchProbability = 0;
         s.branchCount = 0;
-        s.colorMode = 0;
+        s.colorMode = ToSetting(ColorMode::Copy);
         s.blendPercent = 80;
         s.varyProbability = 0;
         s.varyIntensity = 20;
@@ -101,7 +101,7 @@ struct EngineRun {
         s.momentWindow = 14;
         s.attractWindow = 100;
         s.colorTolerance = 20;
-        SetSack({17});
+        SetSack({kRandomDirectionCode});
         Bind();
     }
 

@@ -19,6 +19,9 @@ using testing_support::MakeImage;
 
 namespace {
 
+// A "Prefered direction" and a "Strict direction" code that both aim at direction 2.
+constexpr int32_t kPreferedTowards2 = kPreferedDirectionCode + 2, kStrictTowards2 = kStrictDirectionCode + 2;
+
 void CloseItem(EngineRun &run, int32_t item) {
     for (bool &open : run.settings().semaphores[item]) open = false;
 }
@@ -44,23 +47,23 @@ int32_t GrowCentre(EngineRun &run, int32_t code) {
 // growth on every active cell visited retires, whether it grows or not.
 TEST(InfectionStage, CellsRetireFromTheFirstGrowthOfASweepOn) {
     EngineRun run(5, 3);
-    CloseItem(run, 1);  // "Strict direction" cells cannot grow
-    run.SetState(0, 0, 9);
-    run.SetState(4, 0, 9);
-    run.SetState(2, 1, 17);  // the first to grow
-    run.SetState(4, 2, 9);
-    run.SetState(0, 2, 17);
+    CloseItem(run, kStrictDirectionItem);  // "Strict direction" cells cannot grow
+    run.SetState(0, 0, kStrictDirectionCode);
+    run.SetState(4, 0, kStrictDirectionCode);
+    run.SetState(2, 1, kRandomDirectionCode);  // the first to grow
+    run.SetState(4, 2, kStrictDirectionCode);
+    run.SetState(0, 2, kRandomDirectionCode);
 
     EXPECT_FALSE(run.engine.Step());
-    EXPECT_EQ(run.State(0, 0), 9);
-    EXPECT_EQ(run.State(4, 0), 9);
+    EXPECT_EQ(run.State(0, 0), kStrictDirectionCode);
+    EXPECT_EQ(run.State(4, 0), kStrictDirectionCode);
     EXPECT_EQ(run.State(2, 1), 192);
     EXPECT_EQ(run.State(4, 2), 192);
     EXPECT_EQ(run.State(0, 2), 192);
     int32_t newCells = 0;
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x) {
-            newCells += run.State(x, y) == 17;
+            newCells += run.State(x, y) == kRandomDirectionCode;
             EXPECT_EQ(*run.GrayAt(run.cells.get(), x, y), run.State(x, y)) << "grids equal after the sweep";
         }
     EXPECT_EQ(newCells, 2);
@@ -84,15 +87,15 @@ TEST(InfectionStage, CellsInfectedInASweepActOnlyInTheNext) {
 TEST(InfectionStage, SweepsFindActiveCellsAtEveryColumn) {
     EngineRun run(131, 3);
     run.FillStates(192);
-    run.SetState(0, 0, 17);  // the first to grow, into the one free cell
+    run.SetState(0, 0, kRandomDirectionCode);  // the first to grow, into the one free cell
     run.SetState(1, 0, 0);
     const std::vector<int32_t> active = {0, 1, 15, 16, 63, 64, 65, 100, 127, 128, 129, 130};
-    const std::map<int32_t, uint8_t> inactive = {{2, 28}, {62, 191}, {66, 255}, {126, 193}, {3, 100}};
-    for (int32_t x : active) run.SetState(x, 1, static_cast<uint8_t>(x % 27 + 1));
+    const std::map<int32_t, uint8_t> inactive = {{2, kLastRuleCode + 1}, {62, 191}, {66, 255}, {126, 193}, {3, 100}};
+    for (int32_t x : active) run.SetState(x, 1, static_cast<uint8_t>(x % kLastRuleCode + 1));
     for (auto [x, state] : inactive) run.SetState(x, 1, state);
 
     EXPECT_FALSE(run.engine.Step());
-    EXPECT_EQ(run.State(1, 0), 17);
+    EXPECT_EQ(run.State(1, 0), kRandomDirectionCode);
     for (int32_t x : active) EXPECT_EQ(run.State(x, 1), 192) << "column " << x;
     for (auto [x, state] : inactive) EXPECT_EQ(run.State(x, 1), state) << "column " << x;
 }
@@ -109,7 +112,7 @@ TEST(InfectionStage, StopsAfterTwoQuietSweepsOrMaxIterations) {
         SCOPED_TRACE(c.name);
         EngineRun run(5, 5);
         run.settings().maxIterations = c.maxIterations;
-        if (c.seeded) run.SetState(2, 2, 17);
+        if (c.seeded) run.SetState(2, 2, kRandomDirectionCode);
         int32_t calls = 0;
         EXPECT_TRUE(run.engine.Infect([&calls] { ++calls; }));
         if (c.progressCalls >= 0) {
@@ -133,7 +136,7 @@ TEST(InfectionStage, ReleasesTheGuidePicturesAndLeavesTheStrokeMaskInTheCellGrid
     b.attractorYImage = MakeImage(3, 3, kFloatImage);
     b.intensityImage = MakeImage(3, 3, kGrayImage);
     b.intensityPixels = b.intensityImage->imageData;
-    run.SetState(1, 1, 17);
+    run.SetState(1, 1, kRandomDirectionCode);
     ASSERT_TRUE(run.engine.Infect(nullptr));
     EXPECT_FALSE(b.momentMaskImage || b.attractorXImage || b.attractorYImage || b.intensityImage);
     EXPECT_EQ(b.momentMaskPixels, nullptr);
@@ -154,13 +157,13 @@ TEST(InfectionStage, InfectionsPaintExactlyTheCellsTheyReach) {
             for (int32_t x = 0; x < 6; ++x) run.SetSource(x, y, {uint8_t(10 * x), uint8_t(10 * y), 99});
         const Color seedOutput{7, 8, 9}, seedSource = run.Source(3, 2);
         run.SetOutput(3, 2, seedOutput);
-        run.SetState(3, 2, 17);
+        run.SetState(3, 2, kRandomDirectionCode);
         ASSERT_TRUE(run.engine.Infect(nullptr));
         int32_t reached = 0;
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 6; ++x) {
                 const uint8_t s = run.State(x, y);
-                EXPECT_TRUE(s == 0 || s == 17 || s == 192) << int(s);
+                EXPECT_TRUE(s == 0 || s == kRandomDirectionCode || s == 192) << int(s);
                 if (s == 0) {
                     EXPECT_EQ(run.Output(x, y), (Color{0, 0, 0}));
                     EXPECT_EQ(run.Source(x, y), (Color{uint8_t(10 * x), uint8_t(10 * y), 99}));
@@ -184,20 +187,22 @@ TEST(InfectionStage, BranchCountFollowsTheBranchMode) {
         Color source;
         std::set<int32_t> infections;  // infected neighbours after one growth, over many seeds
     };
+    constexpr int32_t fixed = ToSetting(BranchMode::Fixed), random = ToSetting(BranchMode::Random),
+                      brighter = ToSetting(BranchMode::Brighter), darker = ToSetting(BranchMode::Darker);
     const std::vector<Case> cases = {
-        {"no branching at probability 0", 0, 2, 0, {128, 128, 128}, {1}},
-        {"count 0 switches branching off", 100, 0, 0, {128, 128, 128}, {1}},
-        {"fixed", 100, 2, 0, {128, 128, 128}, {3}},
-        {"random count 0..n", 100, 2, 1, {128, 128, 128}, {1, 2, 3}},
-        {"brighter: black gives one", 100, 2, 2, {0, 0, 0}, {2}},
-        {"brighter: white gives n + 1", 100, 2, 2, {255, 255, 255}, {4}},
-        {"brighter: 127 gives one", 100, 2, 2, {127, 127, 127}, {2}},
-        {"brighter: 128 gives two", 100, 2, 2, {128, 128, 128}, {3}},
-        {"brighter: a mean of 127.67 counts as 127", 100, 2, 2, {128, 127, 128}, {2}},
-        {"darker: black gives n + 1", 100, 2, 3, {0, 0, 0}, {4}},
-        {"darker: white gives one", 100, 2, 3, {255, 255, 255}, {2}},
-        {"darker: 127 gives two", 100, 2, 3, {127, 127, 127}, {3}},
-        {"darker: 128 gives one", 100, 2, 3, {128, 128, 128}, {2}},
+        {"no branching at probability 0", 0, 2, fixed, {128, 128, 128}, {1}},
+        {"count 0 switches branching off", 100, 0, fixed, {128, 128, 128}, {1}},
+        {"fixed", 100, 2, fixed, {128, 128, 128}, {3}},
+        {"random count 0..n", 100, 2, random, {128, 128, 128}, {1, 2, 3}},
+        {"brighter: black gives one", 100, 2, brighter, {0, 0, 0}, {2}},
+        {"brighter: white gives n + 1", 100, 2, brighter, {255, 255, 255}, {4}},
+        {"brighter: 127 gives one", 100, 2, brighter, {127, 127, 127}, {2}},
+        {"brighter: 128 gives two", 100, 2, brighter, {128, 128, 128}, {3}},
+        {"brighter: a mean of 127.67 counts as 127", 100, 2, brighter, {128, 127, 128}, {2}},
+        {"darker: black gives n + 1", 100, 2, darker, {0, 0, 0}, {4}},
+        {"darker: white gives one", 100, 2, darker, {255, 255, 255}, {2}},
+        {"darker: 127 gives two", 100, 2, darker, {127, 127, 127}, {3}},
+        {"darker: 128 gives one", 100, 2, darker, {128, 128, 128}, {2}},
         {"any other mode is fixed", 100, 2, 7, {128, 128, 128}, {3}},
     };
     for (const Case &c : cases) {
@@ -210,7 +215,7 @@ TEST(InfectionStage, BranchCountFollowsTheBranchMode) {
             run.settings().branchMode = c.mode;
             run.SetSource(2, 2, c.source);
             run.SetOutput(2, 2, {uint8_t(255 - c.source[0]), uint8_t(255 - c.source[1]), uint8_t(255 - c.source[2])});
-            seen.insert(GrowCentre(run, 17));
+            seen.insert(GrowCentre(run, kRandomDirectionCode));
         }
         EXPECT_EQ(seen, c.infections);
     }
@@ -242,7 +247,7 @@ TEST(InfectionStage, BranchTestAtItsBoundary) {
         run.settings().branchProbability = c.probability;
         run.settings().branchCount = 1;
         engine_test::ScriptedDraws &script = run.Script(c.draws);
-        EXPECT_EQ(GrowCentre(run, 11), c.infections);
+        EXPECT_EQ(GrowCentre(run, kStrictTowards2), c.infections);
         EXPECT_EQ(script.bounds, c.bounds);
         EXPECT_EQ(script.Left(), 0u);
     }
@@ -260,10 +265,10 @@ TEST(InfectionStage, TheSecondQuietSweepEndsTheStageEvenAfterGrowth) {
         for (int32_t x = 0; x < 4; ++x) run.SetSource(x, y, {200, 200, 200});
     run.SetSource(2, 1, {100, 100, 100});
     run.SetOutput(1, 1, {100, 100, 100});
-    run.SetState(1, 1, 20);
+    run.SetState(1, 1, kClosestColorCode);
     int32_t calls = 0;
     ASSERT_TRUE(run.engine.Infect([&calls] { ++calls; }));
-    EXPECT_EQ(run.State(2, 1), 20);
+    EXPECT_EQ(run.State(2, 1), kClosestColorCode);
     EXPECT_EQ(run.buffers().iteration, 2);
     EXPECT_EQ(calls, 2);
 }
@@ -276,7 +281,7 @@ TEST(InfectionStage, BranchProbabilityFiftyBranchesAboutOneTimeInFour) {
         EngineRun run(5, 5, static_cast<uint64_t>(i) + 1);
         run.settings().branchProbability = 50;
         run.settings().branchCount = 1;
-        branched += GrowCentre(run, 17) == 2;
+        branched += GrowCentre(run, kRandomDirectionCode) == 2;
     }
     EXPECT_NEAR(static_cast<double>(branched) / trials, 51.0 / 202.0, 0.025);
 }
@@ -290,11 +295,11 @@ TEST(InfectionStage, BranchCodes) {
             run->settings().branchProbability = 100;
             run->settings().branchCount = 3;
         }
-        EXPECT_EQ(GrowCentre(prefered, 3), 4);
+        EXPECT_EQ(GrowCentre(prefered, kPreferedTowards2), 4);
         for (auto [d, state] : InfectedAround(prefered, 2, 2)) EXPECT_EQ(state, d + 1) << "direction " << d;
         EXPECT_EQ(InfectedAround(prefered, 2, 2).count(2), 1u) << "the main infection follows direction 2";
-        EXPECT_EQ(GrowCentre(strict, 11), 4);
-        for (auto [d, state] : InfectedAround(strict, 2, 2)) EXPECT_EQ(state, 11) << "direction " << d;
+        EXPECT_EQ(GrowCentre(strict, kStrictTowards2), 4);
+        for (auto [d, state] : InfectedAround(strict, 2, 2)) EXPECT_EQ(state, kStrictTowards2) << "direction " << d;
     }
 }
 
@@ -316,12 +321,12 @@ TEST(InfectionStage, InfectNeighbourHonoursSemaphoreAndLimit) {
         SCOPED_TRACE(c.name);
         EngineRun run(3, 3);
         run.SetState(2, 1, c.state);
-        run.settings().semaphores[5][4] = c.open;
-        run.engine.ruleItem = 5;
+        run.settings().semaphores[kInfectHighItem][4] = c.open;
+        run.engine.ruleItem = kInfectHighItem;
         run.engine.ComputeNeighbourOffsets(1, 1, false);
         const uint8_t color[3] = {1, 2, 3};
-        EXPECT_EQ(run.engine.InfectNeighbour(color, 19, c.limit, c.d, run.buffers().outputPixels), c.infected);
-        EXPECT_EQ(run.State(2, 1), c.infected ? 19 : c.state);
+        EXPECT_EQ(run.engine.InfectNeighbour(color, kInfectHighCode, c.limit, c.d, run.buffers().outputPixels), c.infected);
+        EXPECT_EQ(run.State(2, 1), c.infected ? kInfectHighCode : c.state);
         EXPECT_EQ(run.Output(2, 1), (c.infected ? Color{1, 2, 3} : Color{0, 0, 0}));
     }
 }
@@ -344,34 +349,36 @@ TEST(InfectionStage, InfectionColour) {
     // 10 d + 10, except direction 4, whose source is (0, 100, 200), and direction 7, grey 200.
     // The cell's own source is (0, 100, 200).
     const std::vector<int32_t> ones(9, 1);
+    constexpr int32_t copy = ToSetting(ColorMode::Copy), blend = ToSetting(ColorMode::Blend),
+                      filter = ToSetting(ColorMode::Filter3x3);
     const std::vector<Case> cases = {
-        {"copy", 0, 80, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
-        {"blend 80 %", 2, 80, ones, 9, 0, 4, {200, 100, 0}, {160, 100, 40}},
-        {"blend 100 % is a copy", 2, 100, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
-        {"blend 0 % is the neighbour's source", 2, 0, ones, 9, 0, 4, {200, 100, 0}, {0, 100, 200}},
-        {"blend without a neighbour uses the cell's own source", 2, 80, ones, 9, 0, -1, {200, 100, 0}, {160, 100, 40}},
-        {"blend rounds halves to even", 2, 50, ones, 9, 0, 0, {1, 2, 3}, {6, 6, 6}},
-        {"filter mean", 4, 80, ones, 9, 0, 0, {180, 180, 180}, {68, 79, 90}},
-        {"filter clamps high", 4, 80, ones, 9, 300, 0, {180, 180, 180}, {255, 255, 255}},
-        {"filter clamps low", 4, 80, std::vector<int32_t>(9, -1), 1, 0, 0, {180, 180, 180}, {0, 0, 0}},
-        {"filter divisor 0", 4, 80, std::vector<int32_t>(9, 0), 0, 0, 0, {180, 180, 180}, {0, 0, 0}},
-        {"filter centre weight", 4, 80, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0.4, 2, {9, 9, 9}, {9, 9, 9}},
-        {"filter upper-left weight", 4, 80, {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {10, 10, 10}},
-        {"filter right weight", 4, 80, {0, 0, 0, 0, 0, 1, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {0, 100, 200}},
-        {"filter lower-right weight", 4, 80, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 0, 2, {9, 9, 9}, {200, 200, 200}},
-        {"slope below 128 at sweep 10", 0, 80, ones, 9, 0, 0, {100, 100, 253}, {105, 105, 255}, 10, true},
-        {"slope from 128 at sweep 10", 0, 80, ones, 9, 0, 7, {100, 100, 3}, {95, 95, 0}, 10, true},
-        {"slope at sweep 0", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {100, 100, 100}, 0, true},
-        {"slope without a neighbour", 0, 80, ones, 9, 0, -1, {100, 100, 100}, {105, 105, 105}, 11, true},
+        {"copy", copy, 80, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
+        {"blend 80 %", blend, 80, ones, 9, 0, 4, {200, 100, 0}, {160, 100, 40}},
+        {"blend 100 % is a copy", blend, 100, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
+        {"blend 0 % is the neighbour's source", blend, 0, ones, 9, 0, 4, {200, 100, 0}, {0, 100, 200}},
+        {"blend without a neighbour uses the cell's own source", blend, 80, ones, 9, 0, -1, {200, 100, 0}, {160, 100, 40}},
+        {"blend rounds halves to even", blend, 50, ones, 9, 0, 0, {1, 2, 3}, {6, 6, 6}},
+        {"filter mean", filter, 80, ones, 9, 0, 0, {180, 180, 180}, {68, 79, 90}},
+        {"filter clamps high", filter, 80, ones, 9, 300, 0, {180, 180, 180}, {255, 255, 255}},
+        {"filter clamps low", filter, 80, std::vector<int32_t>(9, -1), 1, 0, 0, {180, 180, 180}, {0, 0, 0}},
+        {"filter divisor 0", filter, 80, std::vector<int32_t>(9, 0), 0, 0, 0, {180, 180, 180}, {0, 0, 0}},
+        {"filter centre weight", filter, 80, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 1, 0.4, 2, {9, 9, 9}, {9, 9, 9}},
+        {"filter upper-left weight", filter, 80, {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {10, 10, 10}},
+        {"filter right weight", filter, 80, {0, 0, 0, 0, 0, 1, 0, 0, 0}, 1, 0, 2, {9, 9, 9}, {0, 100, 200}},
+        {"filter lower-right weight", filter, 80, {0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 0, 2, {9, 9, 9}, {200, 200, 200}},
+        {"slope below 128 at sweep 10", copy, 80, ones, 9, 0, 0, {100, 100, 253}, {105, 105, 255}, 10, true},
+        {"slope from 128 at sweep 10", copy, 80, ones, 9, 0, 7, {100, 100, 3}, {95, 95, 0}, 10, true},
+        {"slope at sweep 0", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {100, 100, 100}, 0, true},
+        {"slope without a neighbour", copy, 80, ones, 9, 0, -1, {100, 100, 100}, {105, 105, 105}, 11, true},
         // The upper slope from a mean of exactly 128 on, the lower one below it; a shift that is
         // not whole is truncated toward zero.
-        {"slope at a mean of 128", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {95, 95, 95}, 10, true, 0.5, -0.5,
+        {"slope at a mean of 128", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {95, 95, 95}, 10, true, 0.5, -0.5,
          Color{128, 128, 128}},
-        {"slope at a mean of 127.67", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {105, 105, 105}, 10, true, 0.5, -0.5,
+        {"slope at a mean of 127.67", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {105, 105, 105}, 10, true, 0.5, -0.5,
          Color{128, 127, 128}},
-        {"slope up by 1.5", 0, 80, ones, 9, 0, 0, {100, 100, 100}, {101, 101, 101}, 3, true},
-        {"slope down by 0.5", 0, 80, ones, 9, 0, 7, {100, 100, 100}, {99, 99, 99}, 1, true},
-        {"slope 0.7 in sweep 5", 0, 80, ones, 9, 0, 0, {10, 20, 250}, {13, 23, 253}, 5, true, 0.7, 0},
+        {"slope up by 1.5", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {101, 101, 101}, 3, true},
+        {"slope down by 0.5", copy, 80, ones, 9, 0, 7, {100, 100, 100}, {99, 99, 99}, 1, true},
+        {"slope 0.7 in sweep 5", copy, 80, ones, 9, 0, 0, {10, 20, 250}, {13, 23, 253}, 5, true, 0.7, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,7 +474,7 @@ TEST(InfectionStage, AFailedGrowthStillSetsTheLastColour) {
     EngineRun run(3, 3);
     run.FillStates(192);
     run.SetOutput(1, 1, {5, 6, 7});
-    run.SetState(1, 1, 17);
+    run.SetState(1, 1, kRandomDirectionCode);
     run.engine.ComputeNeighbourOffsets(1, 1, false);
     EXPECT_FALSE(run.engine.GrowCell(1, 1));
     const uint8_t *last = run.buffers().lastColor;
@@ -481,18 +488,19 @@ TEST(InfectionStage, SingleColourAndVariationOnBranchesOnly) {
     for (uint64_t seed = 1; seed <= 10; ++seed) {
         EngineRun run(5, 5, seed);
         AutomataSettings &s = run.settings();
-        s.useSingleColor[2] = true;
-        s.infectColor[2][0] = 40, s.infectColor[2][1] = 50, s.infectColor[2][2] = 60;
+        s.useSingleColor[kRandomDirectionItem] = true;
+        uint8_t *single = s.infectColor[kRandomDirectionItem];
+        single[0] = 40, single[1] = 50, single[2] = 60;
         s.branchProbability = 100;
         s.branchCount = 2;
         s.varyProbability = 100;
         s.varyIntensity = 5;
         s.varyOnBranchOnly = true;
-        run.SetState(2, 2, 17);
+        run.SetState(2, 2, kRandomDirectionCode);
         run.engine.ComputeNeighbourOffsets(2, 2, false);
         // The main infection comes first: find it by replaying the rule's choice.
         run.engine.SeedRandom(seed);
-        const int32_t main = run.engine.ChooseDirection(17, run.buffers().sourcePixels, 2, 2);
+        const int32_t main = run.engine.ChooseDirection(kRandomDirectionCode, run.buffers().sourcePixels, 2, 2);
         run.engine.SeedRandom(seed);
         ASSERT_TRUE(run.engine.GrowCell(2, 2));
         EXPECT_EQ(run.Output(2 + kStepX[main], 2 + kStepY[main]), (Color{40, 50, 60}));

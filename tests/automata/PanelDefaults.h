@@ -15,14 +15,10 @@ using namespace morvalen;
 
 // Rule codes each rule item puts into the seed sack, in the order the run driver pushes them.
 inline std::vector<uint8_t> SackCodes(int32_t item) {
-    switch (item) {
-        case 0: return {1, 2, 3, 4, 5, 6, 7, 8};
-        case 1: return {9, 10, 11, 12, 13, 14, 15, 16};
-        default: {
-            static constexpr uint8_t kCodes[13] = {0, 0, 17, 20, 18, 19, 21, 22, 23, 27, 25, 26, 24};
-            return {kCodes[item]};
-        }
-    }
+    const RuleCodeRun codes = kCodesOfItem[item];
+    std::vector<uint8_t> sack(codes.count);
+    for (int32_t i = 0; i < codes.count; ++i) sack[i] = static_cast<uint8_t>(codes.first + i);
+    return sack;
 }
 
 // Writes the defaults into the engine; `sack` must outlive the run.
@@ -33,18 +29,18 @@ inline void ApplyPanelDefaults(CellAutomata &engine, std::vector<uint8_t> &sack)
     s.seedWindow = 10;
     s.branchProbability = 50;
     s.branchCount = 1;
-    s.branchMode = 0;
+    s.branchMode = ToSetting(BranchMode::Fixed);
     s.colorTolerance = 20;
     for (auto &item : s.semaphores)
         for (bool &open : item) open = true;
     s.varyProbability = 0;
     s.varyIntensity = 20;
-    s.colorMode = 0;
+    s.colorMode = ToSetting(ColorMode::Copy);
     s.blendPercent = 80;
-    sack = {17};
+    sack = {kRandomDirectionCode};
     s.sack = sack.data();
     s.sackSize = static_cast<int32_t>(sack.size());
-    s.seedStyle = 1;
+    s.seedStyle = ToSetting(SeedStyle::Grid);
     s.contourFixThreshold = 200;
     s.lowerSlope = 0.5;
     s.upperSlope = -0.5;

@@ -23,6 +23,10 @@ namespace {
 
 using Directions = std::set<int32_t>;
 
+// A "Prefered direction" and a "Strict direction" code that both aim at direction 2, whose pair
+// is 1 and 4.
+constexpr int32_t kPreferedTowards2 = kPreferedDirectionCode + 2, kStrictTowards2 = kStrictDirectionCode + 2;
+
 // Every direction the rule gives at (x, y) over 64 seeds; the grid is restored after each try.
 Directions Outcomes(EngineRun &run, int32_t code, int32_t x, int32_t y) {
     Directions seen;
@@ -71,14 +75,37 @@ void SetNeighbourGreys(EngineRun &run, int32_t x, int32_t y, const std::vector<u
 
 }  // namespace
 
+// The item a code sets is the row of the rule list the code comes from: its semaphores and
+// colours apply.
 TEST(GrowthRules, EachCodeSelectsItsRuleItem) {
-    const int32_t items[28] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 4, 5, 3, 6, 7, 8, 12, 10, 11, 9};
+    struct Case {
+        int32_t firstCode, lastCode, item;
+    };
+    const Case cases[] = {
+        {kPreferedDirectionCode, kPreferedDirectionCode + 7, kPreferedDirectionItem},
+        {kStrictDirectionCode, kStrictDirectionCode + 7, kStrictDirectionItem},
+        {kRandomDirectionCode, kRandomDirectionCode, kRandomDirectionItem},
+        {kInfectLowCode, kInfectLowCode, kInfectLowItem},
+        {kInfectHighCode, kInfectHighCode, kInfectHighItem},
+        {kClosestColorCode, kClosestColorCode, kClosestColorItem},
+        {kImplodeCode, kImplodeCode, kImplodeItem},
+        {kExplodeCode, kExplodeCode, kExplodeItem},
+        {kTrackTileCode, kTrackTileCode, kTrackTileItem},
+        {kMomentStrokeCode, kMomentStrokeCode, kMomentStrokeItem},
+        {kAttractCode, kAttractCode, kAttractItem},
+        {kRepelCode, kRepelCode, kRepelItem},
+        {kTrackIntensityCode, kTrackIntensityCode, kTrackIntensityItem},
+    };
     EngineRun run(5, 5);
-    for (int32_t code = 1; code <= 27; ++code) {
-        run.engine.ruleItem = -1;
-        run.Choose(code, 1, 1);
-        EXPECT_EQ(run.engine.ruleItem, items[code]) << "code " << code;
+    int32_t codes = 0;
+    for (const Case &c : cases) {
+        for (int32_t code = c.firstCode; code <= c.lastCode; ++code, ++codes) {
+            run.engine.ruleItem = -1;
+            run.Choose(code, 1, 1);
+            EXPECT_EQ(run.engine.ruleItem, c.item) << "code " << code;
+        }
     }
+    EXPECT_EQ(codes, kLastRuleCode);
 }
 
 TEST(GrowthRules, NoRuleFindsADirectionAmongOccupiedNeighbours) {
@@ -86,9 +113,9 @@ TEST(GrowthRules, NoRuleFindsADirectionAmongOccupiedNeighbours) {
     GuidePictures guides(run, 4.0f, 4.0f);
     run.settings().colorTolerance = 250;
     SetNeighbourGreys(run, 1, 1, {10, 20, 30, 40, 50, 60, 70, 80});
-    for (uint8_t state : {uint8_t{192}, uint8_t{17}}) {
+    for (uint8_t state : {uint8_t{192}, uint8_t{kRandomDirectionCode}}) {
         OccupyNeighbours(run, 1, 1, kAll, state);
-        for (int32_t code = 1; code <= 27; ++code)
+        for (int32_t code = 1; code <= kLastRuleCode; ++code)
             EXPECT_EQ(Outcomes(run, code, 1, 1), Directions{-1}) << "code " << code;
     }
 }
@@ -102,10 +129,9 @@ TEST(GrowthRules, ClosedSemaphoresStopEveryRuleButTheOwnDirection) {
     SetNeighbourGreys(run, 1, 1, {10, 20, 30, 40, 50, 60, 70, 80});
     for (auto &item : run.settings().semaphores)
         for (bool &open : item) open = false;
-    for (int32_t code = 1; code <= 27; ++code) {
-        const Directions expected = code <= 8    ? Directions{code - 1}
-                                    : code <= 16 ? Directions{code - 9}
-                                                 : Directions{-1};
+    for (int32_t code = 1; code <= kLastRuleCode; ++code) {
+        const bool directionRule = IsPreferedDirectionCode(code) || IsStrictDirectionCode(code);
+        const Directions expected = directionRule ? Directions{DirectionOfCode(code)} : Directions{-1};
         EXPECT_EQ(Outcomes(run, code, 1, 1), expected) << "code " << code;
     }
 }
@@ -116,7 +142,6 @@ TEST(GrowthRules, DirectionRuleTriesItsDirectionThenThePairThenAnyOpenOne) {
         Directions occupied, closed;
         Directions expected;
     };
-    // Code 3 and code 11 both aim at direction 2, whose pair is 1 and 4.
     const std::vector<Case> cases = {
         {"own free", {}, {}, {2}},
         {"own free but closed", {}, {2}, {2}},
@@ -127,11 +152,11 @@ TEST(GrowthRules, DirectionRuleTriesItsDirectionThenThePairThenAnyOpenOne) {
         {"nothing open", {1, 2, 4, 0, 3, 5, 7}, {6}, {-1}},
     };
     for (const Case &c : cases) {
-        for (int32_t code : {3, 11}) {
+        for (int32_t code : {kPreferedTowards2, kStrictTowards2}) {
             SCOPED_TRACE(c.name + ", code " + std::to_string(code));
             EngineRun run(5, 5);
             OccupyNeighbours(run, 2, 2, c.occupied);
-            CloseSemaphores(run, code <= 8 ? 0 : 1, c.closed);
+            CloseSemaphores(run, IsPreferedDirectionCode(code) ? kPreferedDirectionItem : kStrictDirectionItem, c.closed);
             EXPECT_EQ(Outcomes(run, code, 2, 2), c.expected);
         }
     }
@@ -145,14 +170,14 @@ TEST(GrowthRules, RandomRuleReachesEveryOpenDirection) {
                           Case{{0, 1, 2, 3}, {4, 5, 6, 7}, {-1}}}) {
         EngineRun run(3, 3);
         OccupyNeighbours(run, 1, 1, c.occupied);
-        CloseSemaphores(run, 2, c.closed);
-        EXPECT_EQ(Outcomes(run, 17, 1, 1), c.expected);
+        CloseSemaphores(run, kRandomDirectionItem, c.closed);
+        EXPECT_EQ(Outcomes(run, kRandomDirectionCode, 1, 1), c.expected);
     }
     // At the corner (0, 0) directions 3, 5 and 6 clamp onto the cell itself, which is never free;
     // 0 and 7 clamp onto the neighbours in 1 and 4.
     EngineRun corner(3, 3);
-    corner.SetState(0, 0, 17);
-    EXPECT_EQ(Outcomes(corner, 17, 0, 0), (Directions{0, 1, 2, 4, 7}));
+    corner.SetState(0, 0, kRandomDirectionCode);
+    EXPECT_EQ(Outcomes(corner, kRandomDirectionCode, 0, 0), (Directions{0, 1, 2, 4, 7}));
 }
 
 TEST(GrowthRules, ClosestColorRuleTakesTheNearestNeighbourWithinTolerance) {
@@ -179,7 +204,7 @@ TEST(GrowthRules, ClosestColorRuleTakesTheNearestNeighbourWithinTolerance) {
         std::fill_n(run.buffers().lastColor, 3, uint8_t{100});
         run.settings().colorTolerance = c.tolerance;
         OccupyNeighbours(run, 1, 1, c.occupied);
-        EXPECT_EQ(Outcomes(run, 20, 1, 1), Directions{c.expected});
+        EXPECT_EQ(Outcomes(run, kClosestColorCode, 1, 1), Directions{c.expected});
     }
 }
 
@@ -207,8 +232,8 @@ TEST(GrowthRules, LowestAndHighestSumRules) {
         EngineRun run(3, 3);
         SetNeighbourGreys(run, 1, 1, c.greys);
         OccupyNeighbours(run, 1, 1, c.occupied);
-        EXPECT_EQ(Outcomes(run, 18, 1, 1), Directions{c.lowest});
-        EXPECT_EQ(Outcomes(run, 19, 1, 1), Directions{c.highest});
+        EXPECT_EQ(Outcomes(run, kInfectLowCode, 1, 1), Directions{c.lowest});
+        EXPECT_EQ(Outcomes(run, kInfectHighCode, 1, 1), Directions{c.highest});
     }
 }
 
@@ -222,17 +247,17 @@ TEST(GrowthRules, TargetRulesDrawFromTheSectorFacingTheTarget) {
         Directions expected;
     };
     const std::vector<Case> cases = {
-        {"implode on the target", 21, 2, 2, {}, {-1}},
-        {"explode on the target", 22, 2, 2, {}, {-1}},
-        {"implode, target straight right", 21, 1, 2, {}, {2, 4, 7}},
-        {"explode, target straight right", 22, 1, 2, {}, {5, 3, 0}},
-        {"implode, target straight up", 21, 2, 1, {}, {2, 1, 0}},
-        {"explode, target straight up", 22, 2, 1, {}, {5, 6, 7}},
-        {"implode, target down-left", 21, 3, 3, {}, {3, 5, 6}},
-        {"implode, sector blocked: any open direction", 21, 1, 2, {0, 1, 2, 3, 4, 5, 7}, {6}},
-        {"attract on the point", 25, 3, 2, {}, {-1}},
-        {"attract, point straight right", 25, 2, 2, {}, {2, 4, 7}},
-        {"repel, point straight right", 26, 2, 2, {}, {5, 3, 0}},
+        {"implode on the target", kImplodeCode, 2, 2, {}, {-1}},
+        {"explode on the target", kExplodeCode, 2, 2, {}, {-1}},
+        {"implode, target straight right", kImplodeCode, 1, 2, {}, {2, 4, 7}},
+        {"explode, target straight right", kExplodeCode, 1, 2, {}, {5, 3, 0}},
+        {"implode, target straight up", kImplodeCode, 2, 1, {}, {2, 1, 0}},
+        {"explode, target straight up", kExplodeCode, 2, 1, {}, {5, 6, 7}},
+        {"implode, target down-left", kImplodeCode, 3, 3, {}, {3, 5, 6}},
+        {"implode, sector blocked: any open direction", kImplodeCode, 1, 2, {0, 1, 2, 3, 4, 5, 7}, {6}},
+        {"attract on the point", kAttractCode, 3, 2, {}, {-1}},
+        {"attract, point straight right", kAttractCode, 2, 2, {}, {2, 4, 7}},
+        {"repel, point straight right", kRepelCode, 2, 2, {}, {5, 3, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,14 +280,14 @@ TEST(GrowthRules, GuideRulesFollowTheNearestGuideValue) {
     // Guide values around the cell (2, 2), direction order.
     const std::vector<uint8_t> around = {90, 130, 104, 200, 250, 0, 5, 60};
     const std::vector<Case> cases = {
-        {"tile: nearest value", 23, 100, {}, 0, 255, {2}},
-        {"tile: nearest open value", 23, 100, {2}, 0, 255, {0}},
-        {"intensity: nearest value", 27, 100, {}, 0, 255, {2}},
-        {"intensity: out of range skipped", 27, 100, {2}, 95, 255, {1}},
-        {"intensity: empty range", 27, 100, {}, 200, 100, {-1}},
-        {"mask: grows towards the highest value", 24, 255, {}, 0, 255, {4}},
-        {"mask: cell below the tolerance", 24, 23, {}, 0, 255, {-1}},
-        {"mask: cell at the tolerance", 24, 24, {4}, 0, 255, {3}},
+        {"tile: nearest value", kTrackTileCode, 100, {}, 0, 255, {2}},
+        {"tile: nearest open value", kTrackTileCode, 100, {2}, 0, 255, {0}},
+        {"intensity: nearest value", kTrackIntensityCode, 100, {}, 0, 255, {2}},
+        {"intensity: out of range skipped", kTrackIntensityCode, 100, {2}, 95, 255, {1}},
+        {"intensity: empty range", kTrackIntensityCode, 100, {}, 200, 100, {-1}},
+        {"mask: grows towards the highest value", kMomentStrokeCode, 255, {}, 0, 255, {4}},
+        {"mask: cell below the tolerance", kMomentStrokeCode, 23, {}, 0, 255, {-1}},
+        {"mask: cell at the tolerance", kMomentStrokeCode, 24, {4}, 0, 255, {3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,8 +297,8 @@ TEST(GrowthRules, GuideRulesFollowTheNearestGuideValue) {
         run.settings().intensityRangeLow = c.rangeLow;
         run.settings().intensityRangeHigh = c.rangeHigh;
         AutomataBuffers &b = run.buffers();
-        WorkImage *guide = c.code == 23   ? guides.tile.get()
-                           : c.code == 27 ? b.intensityImage.get()
+        WorkImage *guide = c.code == kTrackTileCode   ? guides.tile.get()
+                           : c.code == kTrackIntensityCode ? b.intensityImage.get()
                                           : b.momentMaskImage.get();
         *run.GrayAt(guide, 2, 2) = c.cellValue;
         for (int32_t d = 0; d < 8; ++d) *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = around[d];
@@ -284,7 +309,7 @@ TEST(GrowthRules, GuideRulesFollowTheNearestGuideValue) {
 
 // Without their picture the tile, intensity, stroke and attractor rules grow at random.
 TEST(GrowthRules, GuideRulesWithoutTheirPictureGrowAtRandom) {
-    for (int32_t code : {23, 24, 25, 26, 27}) {
+    for (int32_t code : {kTrackTileCode, kMomentStrokeCode, kAttractCode, kRepelCode, kTrackIntensityCode}) {
         EngineRun run(3, 3);
         OccupyNeighbours(run, 1, 1, {0, 1, 2, 3, 4, 6});
         EXPECT_EQ(Outcomes(run, code, 1, 1), (Directions{5, 7})) << "code " << code;
@@ -306,7 +331,7 @@ TEST(GrowthRules, TargetSectorsFollowTheAngleToTheTarget) {
             *targetX = static_cast<float>(2 + dx);
             *targetY = static_cast<float>(2 + dy);
             run.engine.SeedRandom(7);
-            const int32_t d = run.Choose(25, 2, 2);
+            const int32_t d = run.Choose(kAttractCode, 2, 2);
             CellAutomata reference;
             reference.SeedRandom(7);
             const double angle = std::acos(dx / std::hypot(double(dx), double(dy)));
@@ -333,40 +358,43 @@ TEST(GrowthRules, RandomChoicesFollowTheirDraws) {
         float targetX = 0.0f, targetY = 0.0f;  // of Attract
     };
     const std::vector<Case> cases = {
-        {"random: the first try", 17, 2, 2, {}, {}, {5, 3}, 3},
-        {"random: the third try", 17, 2, 2, {0, 1, 3, 4, 5, 7}, {2}, {0, 1, 2, 6}, 6},
-        {"random: the scan up starts at the start", 17, 2, 2, {0, 1, 3, 4}, {6, 7}, {2, 0, 1, 3}, 2},
-        {"random: the scan goes up first", 17, 2, 2, {0, 2, 3, 4}, {6, 7}, {3, 0, 2, 4}, 5},
-        {"random: then down from the start", 17, 2, 2, {0, 2, 4, 5}, {6, 7}, {4, 0, 2, 5}, 3},
-        {"random: nothing open", 17, 2, 2, {0, 1, 2, 3, 4, 5, 6}, {7}, {6, 1, 2, 3}, -1},
-        {"direction: own free, no draw", 11, 2, 2, {}, {}, {}, 2},
-        {"direction: draw 0 tries the first of the pair", 11, 2, 2, {2}, {}, {0}, 1},
-        {"direction: draw 1 tries the second", 11, 2, 2, {2}, {}, {1}, 4},
-        {"direction: the drawn one taken, the other", 11, 2, 2, {2, 4}, {}, {1}, 1},
-        {"direction: pair taken, random from 0", 11, 2, 2, {1, 2, 4}, {}, {1, 1, 2, 4}, 0},
-        {"implode right: draw 0", 21, 1, 2, {}, {}, {0}, 2},
-        {"implode right: draw 1", 21, 1, 2, {}, {}, {1}, 4},
-        {"implode right: draw 2", 21, 1, 2, {}, {}, {2}, 7},
-        {"explode right: draw 2", 22, 1, 2, {}, {}, {2}, 0},
-        {"implode up: draw 0", 21, 2, 1, {}, {}, {0}, 2},
-        {"implode up: draw 2", 21, 2, 1, {}, {}, {2}, 0},
-        {"implode, drawn direction taken: random from it", 21, 1, 2, {4}, {}, {1, 4, 4, 4}, 5},
-        {"attract at a distance of exactly 0.5", 25, 2, 2, {}, {}, {1}, 4, 2.5f, 2.0f},
-        {"attract just nearer than 0.5: no draw", 25, 2, 2, {}, {}, {}, -1, 2.499f, 2.0f},
+        {"random: the first try", kRandomDirectionCode, 2, 2, {}, {}, {5, 3}, 3},
+        {"random: the third try", kRandomDirectionCode, 2, 2, {0, 1, 3, 4, 5, 7}, {2}, {0, 1, 2, 6}, 6},
+        {"random: the scan up starts at the start", kRandomDirectionCode, 2, 2, {0, 1, 3, 4}, {6, 7}, {2, 0, 1, 3}, 2},
+        {"random: the scan goes up first", kRandomDirectionCode, 2, 2, {0, 2, 3, 4}, {6, 7}, {3, 0, 2, 4}, 5},
+        {"random: then down from the start", kRandomDirectionCode, 2, 2, {0, 2, 4, 5}, {6, 7}, {4, 0, 2, 5}, 3},
+        {"random: nothing open", kRandomDirectionCode, 2, 2, {0, 1, 2, 3, 4, 5, 6}, {7}, {6, 1, 2, 3}, -1},
+        {"direction: own free, no draw", kStrictTowards2, 2, 2, {}, {}, {}, 2},
+        {"direction: draw 0 tries the first of the pair", kStrictTowards2, 2, 2, {2}, {}, {0}, 1},
+        {"direction: draw 1 tries the second", kStrictTowards2, 2, 2, {2}, {}, {1}, 4},
+        {"direction: the drawn one taken, the other", kStrictTowards2, 2, 2, {2, 4}, {}, {1}, 1},
+        {"direction: pair taken, random from 0", kStrictTowards2, 2, 2, {1, 2, 4}, {}, {1, 1, 2, 4}, 0},
+        {"implode right: draw 0", kImplodeCode, 1, 2, {}, {}, {0}, 2},
+        {"implode right: draw 1", kImplodeCode, 1, 2, {}, {}, {1}, 4},
+        {"implode right: draw 2", kImplodeCode, 1, 2, {}, {}, {2}, 7},
+        {"explode right: draw 2", kExplodeCode, 1, 2, {}, {}, {2}, 0},
+        {"implode up: draw 0", kImplodeCode, 2, 1, {}, {}, {0}, 2},
+        {"implode up: draw 2", kImplodeCode, 2, 1, {}, {}, {2}, 0},
+        {"implode, drawn direction taken: random from it", kImplodeCode, 1, 2, {4}, {}, {1, 4, 4, 4}, 5},
+        {"attract at a distance of exactly 0.5", kAttractCode, 2, 2, {}, {}, {1}, 4, 2.5f, 2.0f},
+        {"attract just nearer than 0.5: no draw", kAttractCode, 2, 2, {}, {}, {}, -1, 2.499f, 2.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EngineRun run(5, 5);
         GuidePictures guides(run, c.targetX, c.targetY);
         OccupyNeighbours(run, c.x, c.y, c.occupied);
-        const int32_t item = c.code == 17 ? 2 : c.code <= 16 ? 1 : c.code == 25 ? 10 : 6;
+        const int32_t item = c.code == kRandomDirectionCode ? kRandomDirectionItem
+                             : IsStrictDirectionCode(c.code) ? kStrictDirectionItem
+                             : c.code == kAttractCode        ? kAttractItem
+                                                             : kImplodeItem;
         CloseSemaphores(run, item, c.closed);
         engine_test::ScriptedDraws &script = run.Script(c.draws);
         EXPECT_EQ(run.Choose(c.code, c.x, c.y), c.expected);
         EXPECT_EQ(script.Left(), 0u);
         // The first draw has the rule's own bound; the tries of a random direction are below 8.
         engine_test::Draws bounds(c.draws.size(), 8);
-        if (!bounds.empty()) bounds[0] = c.code == 17 ? 8 : c.code <= 16 ? 2 : 3;
+        if (!bounds.empty()) bounds[0] = c.code == kRandomDirectionCode ? 8 : IsStrictDirectionCode(c.code) ? 2 : 3;
         EXPECT_EQ(script.bounds, bounds);
     }
 }
@@ -378,19 +406,19 @@ TEST(GrowthRules, GuideRulesStartAtTheDrawnDirectionAndKeepTheFirstOfATie) {
     struct Case {
         int32_t draw, expected;
     };
-    for (int32_t code : {23, 27, 24}) {
+    for (int32_t code : {kTrackTileCode, kTrackIntensityCode, kMomentStrokeCode}) {
         for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 5}, Case{5, 5}, Case{6, 1}}) {
             SCOPED_TRACE(testing::Message() << "code " << code << ", draw " << c.draw);
             EngineRun run(5, 5);
             GuidePictures guides(run, 0.0f, 0.0f);
             run.settings().colorTolerance = 24;
             AutomataBuffers &b = run.buffers();
-            WorkImage *guide = code == 23   ? guides.tile.get()
-                               : code == 27 ? b.intensityImage.get()
+            WorkImage *guide = code == kTrackTileCode   ? guides.tile.get()
+                               : code == kTrackIntensityCode ? b.intensityImage.get()
                                             : b.momentMaskImage.get();
             // Reference 100 (the cell's value) for tile and intensity, 255 for the stroke mask.
-            const uint8_t near = code == 24 ? 250 : 103, alsoNear = code == 24 ? 250 : 97, far = code == 24 ? 200 : 160;
-            *run.GrayAt(guide, 2, 2) = code == 24 ? 255 : 100;
+            const uint8_t near = code == kMomentStrokeCode ? 250 : 103, alsoNear = code == kMomentStrokeCode ? 250 : 97, far = code == kMomentStrokeCode ? 200 : 160;
+            *run.GrayAt(guide, 2, 2) = code == kMomentStrokeCode ? 255 : 100;
             for (int32_t d = 0; d < 8; ++d)
                 *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = d == 1 ? near : d == 5 ? alsoNear : far;
             engine_test::ScriptedDraws &script = run.Script({static_cast<uint32_t>(c.draw)});
@@ -416,7 +444,7 @@ TEST(GrowthRules, GuideRulesStartAtTheDrawnDirectionAndKeepTheFirstOfATie) {
         *run.GrayAt(intensity, 2, 2) = 100;
         for (int32_t d = 0; d < 8; ++d) *run.GrayAt(intensity, 2 + kStepX[d], 2 + kStepY[d]) = around[d];
         run.Script({static_cast<uint32_t>(c.draw)});
-        EXPECT_EQ(run.Choose(27, 2, 2), c.expected);
+        EXPECT_EQ(run.Choose(kTrackIntensityCode, 2, 2), c.expected);
     }
 }
 
@@ -436,7 +464,8 @@ TEST(GrowthRules, EachGuideRuleReadsItsOwnPicture) {
     fill(guides.tile.get(), 100, {{2, 100}, {7, 52}}, 200);
     fill(b.intensityImage.get(), 52, {{6, 52}}, 0);
     fill(b.momentMaskImage.get(), 255, {{4, 254}}, 10);
-    for (auto [code, expected] : {std::pair{23, 2}, std::pair{27, 6}, std::pair{24, 4}}) {
+    const std::pair<int32_t, int32_t> expectations[] = {{kTrackTileCode, 2}, {kTrackIntensityCode, 6}, {kMomentStrokeCode, 4}};
+    for (auto [code, expected] : expectations) {
         run.Script({0});
         EXPECT_EQ(run.Choose(code, 2, 2), expected) << "code " << code;
     }
@@ -445,13 +474,13 @@ TEST(GrowthRules, EachGuideRuleReadsItsOwnPicture) {
 // Which neighbours are free is read from the next-cell grid, where the sweep's infections land,
 // not from the cell grid it started from.
 TEST(GrowthRules, FreeNeighboursAreThoseOfTheNextCellGrid) {
-    for (int32_t code : {17, 11}) {
+    for (int32_t code : {kRandomDirectionCode, kStrictTowards2}) {
         EngineRun takenInNext(3, 3), takenInCells(3, 3);
         for (int32_t d = 0; d < 8; ++d) {
             if (d != 6) *takenInNext.GrayAt(takenInNext.nextCells.get(), 1 + kStepX[d], 1 + kStepY[d]) = 192;
             *takenInCells.GrayAt(takenInCells.cells.get(), 1 + kStepX[d], 1 + kStepY[d]) = 192;
         }
         EXPECT_EQ(Outcomes(takenInNext, code, 1, 1), Directions{6}) << "code " << code;
-        EXPECT_EQ(Outcomes(takenInCells, code, 1, 1), code == 17 ? kAll : Directions{2}) << "code " << code;
+        EXPECT_EQ(Outcomes(takenInCells, code, 1, 1), code == kRandomDirectionCode ? kAll : Directions{2}) << "code " << code;
     }
 }

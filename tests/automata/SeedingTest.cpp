@@ -24,6 +24,12 @@ namespace {
 
 using Position = std::pair<int32_t, int32_t>;
 
+// The code of every seed from the fixture's sack, and two others for sacks of several codes.
+constexpr uint8_t kSeed = kRandomDirectionCode;
+constexpr uint8_t kOther = kPreferedDirectionCode + 2, kThird = kPreferedDirectionCode + 4;
+// A seedStyle that names no style.
+constexpr int32_t kBeyondLastStyle = ToSetting(SeedStyle::IntensityRange) + 1;
+
 std::set<Position> SeedSet(EngineRun &run) {
     const auto seeds = run.Seeds();
     return {seeds.begin(), seeds.end()};
@@ -39,7 +45,7 @@ TEST(SeedingStage, RandomSeedsPlantNPlusOneTries) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
         for (uint64_t seed = 1; seed <= 10; ++seed) {
             EngineRun run(c.width, c.height, seed);
-            run.settings().seedStyle = 0;
+            run.settings().seedStyle = ToSetting(SeedStyle::Random);
             run.settings().seedWindow = c.window;
             int32_t calls = 0;
             ASSERT_TRUE(run.engine.Seed([&calls] { ++calls; }));
@@ -47,7 +53,7 @@ TEST(SeedingStage, RandomSeedsPlantNPlusOneTries) {
             const int32_t seeds = static_cast<int32_t>(run.Seeds().size());
             EXPECT_GE(seeds, 1);
             EXPECT_LE(seeds, std::min(c.tries, c.width * c.height));
-            for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), 17);
+            for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), kSeed);
         }
     }
 }
@@ -66,7 +72,7 @@ TEST(SeedingStage, GridSeedsSitInTheMiddleOfEachWindowClampedIntoThePicture) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
         EngineRun run(c.width, c.height);
-        run.settings().seedStyle = 1;
+        run.settings().seedStyle = ToSetting(SeedStyle::Grid);
         run.settings().seedWindow = c.window;
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_EQ(SeedSet(run), c.seeds);
@@ -80,7 +86,7 @@ TEST(SeedingStage, DitheredGridSeedsStayInTheirWindows) {
         std::set<int32_t> offsetsX, offsetsY;
         for (uint64_t seed = 1; seed <= 60; ++seed) {
             EngineRun run(4 * window, 3 * window, seed);
-            run.settings().seedStyle = 1;
+            run.settings().seedStyle = ToSetting(SeedStyle::Grid);
             run.settings().seedWindow = window;
             run.settings().ditherGrid = true;
             ASSERT_TRUE(run.engine.Seed(nullptr));
@@ -101,14 +107,14 @@ TEST(SeedingStage, DitheredGridSeedsStayInTheirWindows) {
 // Each entry of the sack is equally likely: a code that stands in it twice is twice as likely.
 TEST(SeedingStage, SeedCodesAreDrawnEvenlyFromTheSack) {
     EngineRun run(100, 100, 5);
-    run.settings().seedStyle = 1;
+    run.settings().seedStyle = ToSetting(SeedStyle::Grid);
     run.settings().seedWindow = 2;
-    run.SetSack({17, 3, 17});
+    run.SetSack({kSeed, kOther, kSeed});
     ASSERT_TRUE(run.engine.Seed(nullptr));
     std::map<int32_t, int32_t> counts;
     for (auto [x, y] : run.Seeds()) ++counts[run.State(x, y)];
     ASSERT_EQ(counts.size(), 2u);
-    EXPECT_NEAR(counts[17] / 2500.0, 2.0 / 3.0, 0.03);
+    EXPECT_NEAR(counts[kSeed] / 2500.0, 2.0 / 3.0, 0.03);
 }
 
 // Contour seeding walks the copied contour: every contour pixel is a candidate, kept with
@@ -125,18 +131,18 @@ TEST(SeedingStage, ContourSeedingThinsTheContourPixels) {
         for (int32_t y = 0; y < 100; ++y)
             for (int32_t x = 0; x < 60; ++x) *run.GrayAt(contour.get(), x, y) = static_cast<uint8_t>(1 + (x + y) % 255);
         ASSERT_TRUE(run.Bind(contour.get(), nullptr));
-        run.settings().seedStyle = 2;
+        run.settings().seedStyle = ToSetting(SeedStyle::Contour);
         run.settings().reduceDensity = c.reduce;
         ASSERT_TRUE(run.engine.Seed(nullptr));
         const auto seeds = run.Seeds();
         for (auto [x, y] : seeds) {
             EXPECT_LT(x, 60);
-            EXPECT_EQ(run.State(x, y), 17);
+            EXPECT_EQ(run.State(x, y), kSeed);
         }
         EXPECT_NEAR(seeds.size() / 6000.0, c.keep, 0.25 * c.keep + 0.001);
     }
     EngineRun noContour(10, 10);
-    noContour.settings().seedStyle = 2;
+    noContour.settings().seedStyle = ToSetting(SeedStyle::Contour);
     ASSERT_TRUE(noContour.engine.Seed(nullptr));
     EXPECT_EQ(noContour.Occupied(), 0);
 }
@@ -145,19 +151,19 @@ TEST(SeedingStage, ContourFixRetiresCellsAboveTheThreshold) {
     EngineRun run(6, 1);
     auto contour = MakeGray({{0, 199, 200, 201, 255, 0}});
     ASSERT_TRUE(run.Bind(contour.get(), nullptr));
-    run.settings().seedStyle = 1;
+    run.settings().seedStyle = ToSetting(SeedStyle::Grid);
     run.settings().seedWindow = 1;
     run.settings().contourFix = true;
     run.settings().contourFixThreshold = 200;
     ASSERT_TRUE(run.engine.Seed(nullptr));
-    const std::vector<uint8_t> expected = {17, 17, 17, 192, 192, 17};
+    const std::vector<uint8_t> expected = {kSeed, kSeed, kSeed, 192, 192, kSeed};
     for (int32_t x = 0; x < 6; ++x) {
         EXPECT_EQ(run.State(x, 0), expected[x]) << "x " << x;
         EXPECT_EQ(*run.GrayAt(run.cells.get(), x, 0), expected[x]) << "both grids";
     }
     // Without a contour picture the fix does nothing.
     EngineRun bare(6, 1);
-    bare.settings().seedStyle = 1;
+    bare.settings().seedStyle = ToSetting(SeedStyle::Grid);
     bare.settings().seedWindow = 1;
     bare.settings().contourFix = true;
     ASSERT_TRUE(bare.engine.Seed(nullptr));
@@ -167,15 +173,15 @@ TEST(SeedingStage, ContourFixRetiresCellsAboveTheThreshold) {
 TEST(SeedingStage, MaskStylesSeedFromTheSourcePicture) {
     struct Case {
         std::string name;
-        int32_t style;
+        SeedStyle style;
         uint8_t grey;
         double fraction;  // of the pixels that become seeds, reduceDensity 0
     };
     const std::vector<Case> cases = {
-        {"Bayer, dark grey", 3, 64, 0.25},
-        {"Bayer, black", 3, 0, 0.0},
-        {"Jarvis-Judice-Ninke, mid grey", 4, 128, 0.5},
-        {"high-pass of a flat picture: every pixel", 7, 90, 1.0},
+        {"Bayer, dark grey", SeedStyle::BayerDither, 64, 0.25},
+        {"Bayer, black", SeedStyle::BayerDither, 0, 0.0},
+        {"Jarvis-Judice-Ninke, mid grey", SeedStyle::JarvisDither, 128, 0.5},
+        {"high-pass of a flat picture: every pixel", SeedStyle::HighPass, 90, 1.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,27 +190,28 @@ TEST(SeedingStage, MaskStylesSeedFromTheSourcePicture) {
         const uint8_t opposite = static_cast<uint8_t>(255 - c.grey);  // the masks come from the source alone
         for (int32_t y = 0; y < 48; ++y)
             for (int32_t x = 0; x < 64; ++x) run.SetOutput(x, y, {opposite, opposite, opposite});
-        run.settings().seedStyle = c.style;
+        run.settings().seedStyle = ToSetting(c.style);
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_NEAR(run.Occupied() / (64.0 * 48.0), c.fraction, 0.03);
-        for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), 17);
+        for (auto [x, y] : run.Seeds()) EXPECT_EQ(run.State(x, y), kSeed);
     }
 }
 
-// Double seeding plants N + 1 random tries and N + 1 more that only take dark (style 5) or
-// bright (style 6) pixels: on a black picture only style 5 gets the second batch.
+// Double seeding plants N + 1 random tries and N + 1 more that only take dark (DoubleLow) or
+// bright (DoubleHigh) pixels: on a black picture only DoubleLow gets the second batch.
 TEST(SeedingStage, DoubleSeedingAddsSeedsOnlyInItsIntensityHalf) {
     struct Case {
-        int32_t style;
+        SeedStyle style;
         uint8_t grey;
         bool doubled;
     };
-    for (const Case c : {Case{5, 0, true}, Case{5, 127, true}, Case{5, 128, false}, Case{6, 0, false},
-                         Case{6, 127, false}, Case{6, 128, true}, Case{6, 255, true}}) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style << ", grey " << int(c.grey));
+    constexpr SeedStyle low = SeedStyle::DoubleLow, high = SeedStyle::DoubleHigh;
+    for (const Case c : {Case{low, 0, true}, Case{low, 127, true}, Case{low, 128, false}, Case{high, 0, false},
+                         Case{high, 127, false}, Case{high, 128, true}, Case{high, 255, true}}) {
+        SCOPED_TRACE(testing::Message() << "style " << ToSetting(c.style) << ", grey " << int(c.grey));
         EngineRun run(200, 100, 4);
         run.Paint({c.grey, c.grey, c.grey});
-        run.settings().seedStyle = c.style;
+        run.settings().seedStyle = ToSetting(c.style);
         ASSERT_TRUE(run.engine.Seed(nullptr));
         const int32_t tries = 20 * 10 + 1;
         if (c.doubled) {
@@ -235,7 +242,7 @@ TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
         EngineRun run(30, 20, 6);
         run.Paint({100, 100, 100});
         AutomataSettings &s = run.settings();
-        s.seedStyle = 8;
+        s.seedStyle = ToSetting(SeedStyle::IntensityRange);
         s.seedRangeLow = c.low;
         s.seedRangeHigh = c.high;
         s.fixOutsideRange = c.fix;
@@ -243,7 +250,7 @@ TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
         int32_t seeds = 0, retired = 0;
         for (int32_t y = 0; y < 20; ++y)
             for (int32_t x = 0; x < 30; ++x) {
-                seeds += run.State(x, y) == 17;
+                seeds += run.State(x, y) == kSeed;
                 retired += run.State(x, y) == 192;
             }
         EXPECT_EQ(seeds > 0, c.seeded);
@@ -251,16 +258,16 @@ TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
     }
 }
 
-// A style beyond 8 plants nothing, yet the pictures the sack's rules need are built; the grids
+// A style beyond the last plants nothing, yet the pictures the sack's rules need are built; the grids
 // are equal afterwards.
 TEST(SeedingStage, GuidePicturesFollowTheSackWhateverTheStyle) {
     EngineRun run(12, 9);
     run.Paint({10, 20, 30});
     for (int32_t y = 0; y < 9; ++y)  // the intensity picture is the grey output, not the source
         for (int32_t x = 0; x < 12; ++x) run.SetOutput(x, y, {uint8_t(20 * x), uint8_t(25 * y), 90});
-    run.settings().seedStyle = 9;
+    run.settings().seedStyle = kBeyondLastStyle;
     run.settings().attractWindow = 4;
-    run.SetSack({24, 25, 27});
+    run.SetSack({kMomentStrokeCode, kAttractCode, kTrackIntensityCode});
     int32_t calls = 0;
     ASSERT_TRUE(run.engine.Seed([&calls] { ++calls; }));
     EXPECT_EQ(run.Occupied(), 0);
@@ -299,7 +306,7 @@ TEST(SeedingStage, StrokePassDrawsIntoTheMask) {
                 run.SetSource(x, y, {v, v, v});
             }
         AutomataSettings &s = run.settings();
-        s.seedStyle = 1;
+        s.seedStyle = ToSetting(SeedStyle::Grid);
         s.seedWindow = 10;
         s.momentWindow = c.window;
         s.colorTolerance = c.tolerance;
@@ -377,9 +384,9 @@ TEST(SeedingStage, AttractorMapsHoldTheNearestPointOfTheSurroundingTiles) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " window " << c.window);
         EngineRun run(c.width, c.height, 11);
-        run.settings().seedStyle = 9;
+        run.settings().seedStyle = kBeyondLastStyle;
         run.settings().attractWindow = c.window;
-        run.SetSack({26});
+        run.SetSack({kRepelCode});
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_EQ(run.settings().attractWindow, c.usedWindow);
 
@@ -424,14 +431,14 @@ TEST(SeedingStage, UnfilledPointEntriesAreNeverChosen) {
 // an occupied cell draws no code. With N = (4 div 2) (4 div 2) = 4 there are five tries.
 TEST(SeedingStage, RandomSeedsFollowTheirDraws) {
     EngineRun run(4, 4);
-    run.settings().seedStyle = 0;
+    run.settings().seedStyle = ToSetting(SeedStyle::Random);
     run.settings().seedWindow = 2;
-    run.SetSack({3, 17});
+    run.SetSack({kOther, kSeed});
     engine_test::ScriptedDraws &script = run.Script({1, 2, 1, 3, 0, 0, 1, 2, 0, 3, 1, 3, 3, 0});
     ASSERT_TRUE(run.engine.Seed(nullptr));
     EXPECT_EQ(script.bounds, (engine_test::Draws{4, 4, 2, 4, 4, 2, 4, 4, 4, 4, 2, 4, 4, 2}));
     EXPECT_EQ(script.Left(), 0u);
-    const std::map<Position, uint8_t> expected = {{{1, 2}, 17}, {{3, 0}, 3}, {{0, 3}, 17}, {{3, 3}, 3}};
+    const std::map<Position, uint8_t> expected = {{{1, 2}, kSeed}, {{3, 0}, kOther}, {{0, 3}, kSeed}, {{3, 3}, kOther}};
     for (auto [x, y] : run.Seeds()) EXPECT_EQ(expected.count({x, y}) ? expected.at({x, y}) : 0, run.State(x, y));
     EXPECT_EQ(run.Seeds().size(), expected.size());
 }
@@ -440,7 +447,7 @@ TEST(SeedingStage, RandomSeedsFollowTheirDraws) {
 // the result clamped to the last column and row. A 7x5 picture with windows of 4 (half 2).
 TEST(SeedingStage, DitheredGridSeedsFollowTheirDraws) {
     EngineRun run(7, 5);
-    run.settings().seedStyle = 1;
+    run.settings().seedStyle = ToSetting(SeedStyle::Grid);
     run.settings().seedWindow = 4;
     run.settings().ditherGrid = true;
     engine_test::ScriptedDraws &script = run.Script({0, 3, 3, 0, 1, 0, 0, 3});
@@ -461,18 +468,18 @@ TEST(SeedingStage, DensityReductionFollowsItsDraws) {
         std::map<Position, uint8_t> seeds;
     };
     const std::vector<Case> cases = {
-        {0, {17}, {}, {}, {{{0, 0}, 17}, {{2, 0}, 17}, {{1, 1}, 17}}},
-        {-2, {17}, {}, {}, {{{0, 0}, 17}, {{2, 0}, 17}, {{1, 1}, 17}}},
-        {1, {17}, {0, 1, 0}, {2, 2, 2}, {{{0, 0}, 17}, {{1, 1}, 17}}},
-        {3, {17}, {3, 0, 2}, {4, 4, 4}, {{{2, 0}, 17}}},
-        {1, {3, 17, 5}, {0, 1, 1, 0, 2}, {2, 3, 2, 2, 3}, {{{0, 0}, 17}, {{1, 1}, 5}}},
+        {0, {kSeed}, {}, {}, {{{0, 0}, kSeed}, {{2, 0}, kSeed}, {{1, 1}, kSeed}}},
+        {-2, {kSeed}, {}, {}, {{{0, 0}, kSeed}, {{2, 0}, kSeed}, {{1, 1}, kSeed}}},
+        {1, {kSeed}, {0, 1, 0}, {2, 2, 2}, {{{0, 0}, kSeed}, {{1, 1}, kSeed}}},
+        {3, {kSeed}, {3, 0, 2}, {4, 4, 4}, {{{2, 0}, kSeed}}},
+        {1, {kOther, kSeed, kThird}, {0, 1, 1, 0, 2}, {2, 3, 2, 2, 3}, {{{0, 0}, kSeed}, {{1, 1}, kThird}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "reduceDensity " << c.reduce << ", sack of " << c.sack.size());
         EngineRun run(3, 2);
         auto contour = MakeGray({{7, 0, 255}, {0, 1, 0}});
         ASSERT_TRUE(run.Bind(contour.get(), nullptr));
-        run.settings().seedStyle = 2;
+        run.settings().seedStyle = ToSetting(SeedStyle::Contour);
         run.settings().reduceDensity = c.reduce;
         run.SetSack(c.sack);
         engine_test::ScriptedDraws &script = run.Script(c.draws);
@@ -497,7 +504,7 @@ TEST(SeedingStage, RangeSeedingBoundsAreInclusive) {
             run.SetOutput(x, 0, {100, 100, 100});
         }
         AutomataSettings &s = run.settings();
-        s.seedStyle = 8;
+        s.seedStyle = ToSetting(SeedStyle::IntensityRange);
         s.seedWindow = 1;
         s.seedRangeLow = 50;
         s.seedRangeHigh = 200;
@@ -506,28 +513,28 @@ TEST(SeedingStage, RangeSeedingBoundsAreInclusive) {
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_EQ(script.Left(), 0u);
         const uint8_t outside = fix ? 192 : 0;
-        const std::vector<uint8_t> expected = {outside, 17, 17, outside};
+        const std::vector<uint8_t> expected = {outside, kSeed, kSeed, outside};
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(run.State(x, 0), expected[x]) << "x " << x;
     }
 }
 
 // The second batch of double seeding plants only where the source (not the output, which has the
-// opposite brightness here) is dark (style 5) or bright (style 6). Three tries in each batch on
+// opposite brightness here) is dark (DoubleLow) or bright (DoubleHigh). Three tries in each batch on
 // a 2x1 picture, black at x = 0 and white at x = 1.
 TEST(SeedingStage, DoubleSeedingJudgesTheSourcePicture) {
     struct Case {
-        int32_t style;
+        SeedStyle style;
         uint32_t firstBatch;
         engine_test::Draws secondBatch;
     };
-    for (const Case &c : {Case{5, 1, {1, 1, 0}}, Case{6, 0, {0, 0, 1}}}) {
-        SCOPED_TRACE(testing::Message() << "style " << c.style);
+    for (const Case &c : {Case{SeedStyle::DoubleLow, 1, {1, 1, 0}}, Case{SeedStyle::DoubleHigh, 0, {0, 0, 1}}}) {
+        SCOPED_TRACE(testing::Message() << "style " << ToSetting(c.style));
         EngineRun run(2, 1);
         run.SetSource(0, 0, {0, 0, 0});
         run.SetSource(1, 0, {255, 255, 255});
         run.SetOutput(0, 0, {255, 255, 255});
         run.SetOutput(1, 0, {0, 0, 0});
-        run.settings().seedStyle = c.style;
+        run.settings().seedStyle = ToSetting(c.style);
         run.settings().seedWindow = 1;
         engine_test::Draws draws;
         for (int32_t i = 0; i < 3; ++i) draws.insert(draws.end(), {c.firstBatch, 0});
@@ -535,8 +542,8 @@ TEST(SeedingStage, DoubleSeedingJudgesTheSourcePicture) {
         engine_test::ScriptedDraws &script = run.Script(draws);
         ASSERT_TRUE(run.engine.Seed(nullptr));
         EXPECT_EQ(script.Left(), 0u);
-        EXPECT_EQ(run.State(0, 0), 17);
-        EXPECT_EQ(run.State(1, 0), 17);
+        EXPECT_EQ(run.State(0, 0), kSeed);
+        EXPECT_EQ(run.State(1, 0), kSeed);
     }
 }
 
@@ -551,7 +558,7 @@ TEST(SeedingStage, StrokesAreMeasuredOnTheOutputPicture) {
             run.SetSource(x, y, {column, column, column});
         }
     AutomataSettings &s = run.settings();
-    s.seedStyle = 1;
+    s.seedStyle = ToSetting(SeedStyle::Grid);
     s.seedWindow = 10;
     s.colorTolerance = 20;
     run.SetSack({24});
@@ -625,7 +632,7 @@ TEST(SeedingStage, HighPassSeedsStartAtTheRoundedMean) {
             run.SetSource(x, y, {g, g, g});
             run.SetOutput(x, y, {uint8_t(255 - g), uint8_t(255 - g), uint8_t(255 - g)});
         }
-    run.settings().seedStyle = 7;
+    run.settings().seedStyle = ToSetting(SeedStyle::HighPass);
     ASSERT_TRUE(run.engine.Seed(nullptr));
     EXPECT_EQ(SeedSet(run), (std::set<Position>{{0, 0}, {3, 1}, {0, 2}, {2, 2}}));
 }

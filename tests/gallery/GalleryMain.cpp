@@ -21,7 +21,7 @@ namespace {
 
 const char *const kStyleNames[9] = {"random",        "grid",          "contour",        "bayer",   "jarvis",
                                     "double-low",    "double-high",   "high-pass",      "range"};
-const char *const kRuleNames[13] = {"prefered-direction", "strict-direction", "random-direction", "closest-color",
+const char *const kRuleNames[kRuleItemCount] = {"prefered-direction", "strict-direction", "random-direction", "closest-color",
                                     "infect-low",         "infect-high",      "implode",          "explode",
                                     "track-tile",         "track-intensity",  "attract",          "repel",
                                     "moment-strokes"};
@@ -89,13 +89,13 @@ int main(int argc, char **argv) {
     Pictures pictures = MakePictures(photo);
     bool ok = testing_support::SavePng((out / "original.png").string(), photo);
     char name[64];
-    for (int32_t style = 0; style < 9; ++style) {
+    for (int32_t style = 0; style <= ToSetting(SeedStyle::IntensityRange); ++style) {
         std::snprintf(name, sizeof name, "style-%d-%s.png", style, kStyleNames[style]);
-        ok = Render(pictures, style, 2, (out / name).string()) && ok;
+        ok = Render(pictures, style, kRandomDirectionItem, (out / name).string()) && ok;
     }
-    for (int32_t item = 0; item < 13; ++item) {
+    for (int32_t item = 0; item < kRuleItemCount; ++item) {
         std::snprintf(name, sizeof name, "rule-%02d-%s.png", item, kRuleNames[item]);
-        ok = Render(pictures, 1, item, (out / name).string()) && ok;
+        ok = Render(pictures, ToSetting(SeedStyle::Grid), item, (out / name).string()) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -120,8 +120,10 @@ private slots:
     void sackHoldsCheckedCodesInReversePushOrder_data() {
         QTest::addColumn<QList<int>>("checked");
         QTest::addColumn<Bytes>("sack");
-        QTest::newRow("random direction alone") << QList<int>{2} << Bytes{17};
-        QTest::newRow("prefered and random") << QList<int>{0, 2} << Bytes{17, 8, 7, 6, 5, 4, 3, 2, 1};
+        // The codes as numbers: what the engine and recorded runs see.
+        QTest::newRow("random direction alone") << QList<int>{kRandomDirectionItem} << Bytes{17};
+        QTest::newRow("prefered and random") << QList<int>{kPreferedDirectionItem, kRandomDirectionItem}
+                                             << Bytes{17, 8, 7, 6, 5, 4, 3, 2, 1};
         QTest::newRow("all thirteen") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
                                       << Bytes{24, 26, 25, 27, 23, 22, 21, 19, 18, 20, 17, 16, 15, 14,
                                                13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
@@ -233,14 +235,14 @@ private slots:
         for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) QCOMPARE(f.capture.kernel.coefficients[i], i + 1);
         QCOMPARE(f.capture.kernel.divisor, 4.5);
         QCOMPARE(f.capture.kernel.bias, -3.0);
-        QCOMPARE(f.capture.settings.colorMode, 4);
+        QCOMPARE(f.capture.settings.colorMode, ToSetting(ColorMode::Filter3x3));
     }
 
     void kernelIsReadInFilterModeOnly_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("mode");
-        QTest::newRow("copy") << "rbtAverNo" << 0;
-        QTest::newRow("blend") << "rbtAverTwo" << 2;
+        QTest::newRow("copy") << "rbtAverNo" << ToSetting(ColorMode::Copy);
+        QTest::newRow("blend") << "rbtAverTwo" << ToSetting(ColorMode::Blend);
     }
     void kernelIsReadInFilterModeOnly() {
         QFETCH(QString, button);
@@ -257,13 +259,19 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("seedStyle");
         QTest::addColumn<int>("branchMode");
-        const std::pair<const char *, int> seeds[] = {
-            {"rbtSeedRandom", 0}, {"rbtSeedGrid", 1},  {"rbtSeedContour", 2}, {"rbtSeedBayer", 3},   {"rbtSeedJarvis", 4},
-            {"rbtSeedLow", 5},    {"rbtSeedHigh", 6},  {"rbtSeedHighPass", 7}, {"rbtSeedRange", 8}};
-        for (const auto &[name, style] : seeds) QTest::newRow(name) << name << style << 0;
-        const std::pair<const char *, int> loops[] = {
-            {"rbtLoopFixed", 0}, {"rbtLoopRandom", 1}, {"rbtLoopBright", 2}, {"rbtLoopDark", 3}};
-        for (const auto &[name, mode] : loops) QTest::newRow(name) << name << 1 << mode;
+        const std::pair<const char *, SeedStyle> seeds[] = {
+            {"rbtSeedRandom", SeedStyle::Random},       {"rbtSeedGrid", SeedStyle::Grid},
+            {"rbtSeedContour", SeedStyle::Contour},     {"rbtSeedBayer", SeedStyle::BayerDither},
+            {"rbtSeedJarvis", SeedStyle::JarvisDither}, {"rbtSeedLow", SeedStyle::DoubleLow},
+            {"rbtSeedHigh", SeedStyle::DoubleHigh},     {"rbtSeedHighPass", SeedStyle::HighPass},
+            {"rbtSeedRange", SeedStyle::IntensityRange}};
+        for (const auto &[name, style] : seeds)
+            QTest::newRow(name) << name << ToSetting(style) << ToSetting(BranchMode::Fixed);
+        const std::pair<const char *, BranchMode> loops[] = {{"rbtLoopFixed", BranchMode::Fixed},
+                                                             {"rbtLoopRandom", BranchMode::Random},
+                                                             {"rbtLoopBright", BranchMode::Brighter},
+                                                             {"rbtLoopDark", BranchMode::Darker}};
+        for (const auto &[name, mode] : loops) QTest::newRow(name) << name << ToSetting(SeedStyle::Grid) << ToSetting(mode);
     }
     void radioGroupsGiveTheirCodes() {
         QFETCH(QString, button);
@@ -365,7 +373,7 @@ private slots:
 
     void perRuleSettingsFollowTheirItem() {
         Fixture f;
-        f.Find<QListWidget>("listSack")->setCurrentRow(5);
+        f.Find<QListWidget>("listSack")->setCurrentRow(kInfectHighItem);
         f.Find<TShape>("Shape1")->click();
         f.Find<TShape>("Shape8")->click();
         f.Find<TShape>("shpInfectColor")->setBrushColor(RgbColor(0x11, 0x22, 0x33));
@@ -373,7 +381,7 @@ private slots:
         f.Run();
         const AutomataSettings &s = f.capture.settings;
         for (int item = 0; item < kRuleItemCount; ++item) {
-            const bool edited = item == 5;
+            const bool edited = item == kInfectHighItem;
             QCOMPARE(s.semaphores[item][0], !edited);
             QCOMPARE(s.semaphores[item][7], !edited);
             for (int d = 1; d < 7; ++d) QVERIFY(s.semaphores[item][d]);
@@ -388,7 +396,7 @@ private slots:
         f.Find<QRadioButton>("rbtSeedContour")->setChecked(true);
         f.Find<QCheckBox>("chkContourFix")->setChecked(true);
         f.Run();
-        QCOMPARE(f.capture.settings.seedStyle, 0);
+        QCOMPARE(f.capture.settings.seedStyle, ToSetting(SeedStyle::Random));
         QCOMPARE(f.capture.settings.contourFix, false);
         QVERIFY(f.Find<QRadioButton>("rbtSeedRandom")->isChecked());
         QVERIFY(!f.Find<QCheckBox>("chkContourFix")->isChecked());
@@ -538,7 +546,7 @@ private slots:
     void fixedRandomSeedRepeatsTheResult() {
         Fixture f;
         f.window.setRandomSeed(1234);
-        f.CheckOnly({0, 2, 4, 7});
+        f.CheckOnly({kPreferedDirectionItem, kRandomDirectionItem, kInfectLowItem, kExplodeItem});
         // The run paints the output and passes colours down through the source: both go back.
         const imaging::OwnedImage output = imaging::CloneImage(f.host.output.get());
         const imaging::OwnedImage source = imaging::CloneImage(f.host.source.get());
