@@ -20,9 +20,9 @@
 #include "ImageLibrary.h"
 #include "RandomSource.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 inline constexpr uint8_t kEmptyCell = 0;
 inline constexpr uint8_t kRetiredCell = 192;
@@ -138,11 +138,11 @@ public:
 
     // ---- Members ----
 
-    std::unique_ptr<int32_t[]> neighbourOffsets;  // 16 entries
-    std::unique_ptr<AutomataBuffers> buffers;
+    std::array<int32_t, 16> neighbourOffsets{};
+    AutomataBuffers buffers;
     int32_t ruleItem = 0;  // item of the rule evaluated last: selects semaphores and colours
-    std::unique_ptr<FilterKernel> kernel;
-    std::unique_ptr<AutomataSettings> settings;
+    FilterKernel kernel;
+    AutomataSettings settings;
 
 private:
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.

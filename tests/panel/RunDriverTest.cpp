@@ -63,12 +63,12 @@ struct Fixture {
     void Record() {
         capture.seen = true;
         const CellAutomata &engine = window.Automata();
-        capture.settings = *engine.settings;
-        capture.kernel = *engine.kernel;
-        const AutomataSettings &s = *engine.settings;
+        capture.settings = engine.settings;
+        capture.kernel = engine.kernel;
+        const AutomataSettings &s = engine.settings;
         capture.sack.assign(s.sack, s.sack + s.sackSize);
         capture.tileRows.clear();
-        if (const WorkImage *tile = engine.buffers->tileImage) {
+        if (const WorkImage *tile = engine.buffers.tileImage) {
             for (int32_t y = 0; y < tile->height; ++y)
                 capture.tileRows.emplace_back(tile->imageData + y * tile->widthStep,
                                               tile->imageData + y * tile->widthStep + tile->width);
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(f.capture.sack, sack);
         QCOMPARE(f.capture.settings.sackSize, int32_t(sack.size()));
         // The click frees its sack; the engine is not left pointing at it.
-        QCOMPARE(f.window.Automata().settings->sack, nullptr);
+        QCOMPARE(f.window.Automata().settings.sack, nullptr);
     }
 
     void tiledBackgroundRepeatsTheTileFromTheFirstStoredRow_data() {
@@ -409,7 +409,7 @@ private slots:
         };
         f.Run();  // the sanitizer build reports a tiled background or sack left behind
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Infecting..."));
-        QCOMPARE(f.window.Automata().settings->sack, nullptr);
+        QCOMPARE(f.window.Automata().settings.sack, nullptr);
         f.host.onRequest = nullptr;
         f.Run();
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
