@@ -19,7 +19,7 @@ constexpr float kNoPoint = std::numeric_limits<float>::quiet_NaN();
 }  // namespace
 
 void CellAutomata::MakeAttractorMaps() {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     const int32_t width = b.width, height = b.height;
     b.attractorXImage = CreateImageHeader(width, height, kFloatImage);
     b.attractorYImage = CreateImageHeader(width, height, kFloatImage);
@@ -32,9 +32,9 @@ void CellAutomata::MakeAttractorMaps() {
 
     // A window below 1 pixel (the panel allows 2 and more) is taken as 1. The run keeps the
     // window it used, so that the maps and the tiles agree.
-    int32_t a = std::max(settings->attractWindow, 1);
+    int32_t a = std::max(settings.attractWindow, 1);
     if (height % a == 0) ++a;
-    settings->attractWindow = a;
+    settings.attractWindow = a;
 
     const int32_t half = a / 2;
     const int32_t rows = height / a + 1;  // one more than the tiles fill when a + 1 divides H too
@@ -58,10 +58,10 @@ void CellAutomata::MakeAttractorMaps() {
 }
 
 void CellAutomata::BuildAttractorMaps(const float *pointsX, const float *pointsY, int32_t rows, int32_t columns) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     if (!b.attractorXImage || !b.attractorYImage || pointsX == nullptr || pointsY == nullptr || rows < 1 || columns < 1)
         return;
-    const int32_t a = std::max(settings->attractWindow, 1);
+    const int32_t a = std::max(settings.attractWindow, 1);
     const int32_t width = b.width;
 
     // Per row, the candidates of one tile column are the same for all its pixels: visit them in

@@ -22,19 +22,15 @@ bool FitsRun(const WorkImage *image, int32_t width, int32_t height, int32_t chan
 }  // namespace
 
 CellAutomata::CellAutomata()
-    : neighbourOffsets(std::make_unique<int32_t[]>(16)),
-      buffers(std::make_unique<AutomataBuffers>()),
-      kernel(std::make_unique<FilterKernel>()),
-      settings(std::make_unique<AutomataSettings>()),
-      random_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+    : random_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
               static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())) {
-    settings->maxIterations = 100;
-    settings->seedWindow = 10;
-    settings->branchCount = 2;
-    settings->colorTolerance = 24;
-    for (int32_t &c : kernel->coefficients) c = 1;
-    kernel->bias = 1.0;
-    kernel->divisor = 9.0;
+    settings.maxIterations = 100;
+    settings.seedWindow = 10;
+    settings.branchCount = 2;
+    settings.colorTolerance = 24;
+    for (int32_t &c : kernel.coefficients) c = 1;
+    kernel.bias = 1.0;
+    kernel.divisor = 9.0;
 }
 
 CellAutomata::~CellAutomata() = default;
@@ -47,7 +43,7 @@ int32_t CellAutomata::RowPadding(int32_t width, int32_t bitsPerPixel) {
 
 bool CellAutomata::Prepare(WorkImage *outputImage, WorkImage *sourceImage, WorkImage *cellImage,
                            WorkImage *nextCellImage, WorkImage *contourImage, WorkImage *tileImage) {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     b.outputImage = outputImage;
     b.sourceImage = sourceImage;
     b.cellImage = cellImage;
@@ -108,13 +104,13 @@ void CellAutomata::InnerSteps(int32_t grayStride, int32_t colorStride, int32_t *
 }
 
 void CellAutomata::ComputeNeighbourOffsets(int32_t x, int32_t y, bool wrap) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     const int32_t lastColumn = b.width - 1, lastRow = b.height - 1;
     const int32_t gray = y * b.grayStride + x, color = y * b.colorStride + 3 * x;
     cellGrayOffset_ = gray;
     cellColorOffset_ = color;
     neighbourSteps_ = cellSteps_;
-    int32_t *offsets = neighbourOffsets.get();
+    int32_t *offsets = neighbourOffsets.data();
     if (x > 0 && x < lastColumn && y > 0 && y < lastRow) {
         // Inside the border: fixed steps from the cell.
         InnerSteps(b.grayStride, b.colorStride, cellSteps_);

@@ -30,7 +30,7 @@ int32_t ColorSum(const uint8_t *pixel) { return pixel[0] + pixel[1] + pixel[2]; 
 }  // namespace
 
 CellAutomata::Neighbourhood CellAutomata::Around() const {
-    return {buffers->nextCellPixels + cellGrayOffset_, neighbourSteps_, settings->semaphores[ruleItem]};
+    return {buffers.nextCellPixels + cellGrayOffset_, neighbourSteps_, settings.semaphores[ruleItem]};
 }
 
 int32_t CellAutomata::RandomDirection(int32_t start) { return RandomDirection(Around(), start); }
@@ -38,7 +38,7 @@ int32_t CellAutomata::RandomDirection(int32_t start) { return RandomDirection(Ar
 int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels, int32_t x, int32_t y) {
     if (!IsRuleCode(code)) return -1;
     ruleItem = RuleItemOfCode(code);
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     switch (code) {
         case kRandomDirectionCode: return RandomRule(Around());
         case kInfectLowCode: return ExtremeSumRule(sourcePixels, false);
@@ -53,7 +53,7 @@ int32_t CellAutomata::ChooseDirection(int32_t code, const uint8_t *sourcePixels,
             // Seeding makes the stroke mask whenever the sack holds this code; a grid planted by
             // other means grows at random like the other guide rules without their picture.
             if (b.momentMaskPixels == nullptr) return RandomRule(Around());
-            if (b.momentMaskPixels[cellGrayOffset_] < settings->colorTolerance) return -1;
+            if (b.momentMaskPixels[cellGrayOffset_] < settings.colorTolerance) return -1;
             return GuideRule(b.momentMaskPixels, 255, false);
         case kAttractCode: return AttractorRule(x, y, true);
         case kRepelCode: return AttractorRule(x, y, false);
@@ -79,10 +79,10 @@ int32_t CellAutomata::DirectionRule(int32_t d0) {
 
 int32_t CellAutomata::ClosestColorRule(const uint8_t *sourcePixels) {
     // Squared integer distances order the candidates exactly as their Euclidean distances do.
-    const int32_t tolerance = settings->colorTolerance;
+    const int32_t tolerance = settings.colorTolerance;
     if (tolerance < 0) return -1;
     const int64_t limit = static_cast<int64_t>(tolerance) * tolerance;
-    const uint8_t *reference = buffers->lastColor;
+    const uint8_t *reference = buffers.lastColor;
     const Neighbourhood n = Around();
     const uint8_t *cellSource = sourcePixels + cellColorOffset_;
     int32_t best = -1;
@@ -140,7 +140,7 @@ int32_t CellAutomata::TargetRule(double targetX, double targetY, int32_t x, int3
 }
 
 int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     if (!b.attractorXImage || !b.attractorYImage) return RandomRule(Around());
     const auto at = [x, y](const WorkImage *map) {
         return reinterpret_cast<const float *>(map->imageData + static_cast<intptr_t>(y) * map->widthStep)[x];
@@ -149,7 +149,7 @@ int32_t CellAutomata::AttractorRule(int32_t x, int32_t y, bool towards) {
 }
 
 int32_t CellAutomata::GuideRule(const uint8_t *guide, int32_t reference, bool rangeLimited) {
-    const int32_t low = settings->intensityRangeLow, high = settings->intensityRangeHigh;
+    const int32_t low = settings.intensityRangeLow, high = settings.intensityRangeHigh;
     const Neighbourhood n = Around();
     const uint8_t *cellGuide = guide + cellGrayOffset_;
     int32_t best = -1, bestDifference = 0;

@@ -108,10 +108,10 @@ struct Spreader {
 }  // namespace
 
 bool CellAutomata::Infect(const ProgressCallback &progress) {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     if (!b.valid) return false;
     int32_t quietSweeps = 0;
-    for (int32_t i = 0; i < settings->maxIterations; ++i) {
+    for (int32_t i = 0; i < settings.maxIterations; ++i) {
         b.iteration = i;
         if (Step() && ++quietSweeps == 2) break;
         if (progress) progress();
@@ -135,7 +135,7 @@ bool CellAutomata::Infect(const ProgressCallback &progress) {
 }
 
 bool CellAutomata::Step() {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     if (!b.valid) return true;
     // The running flag of the whole sweep: once any cell has grown, every active cell visited
     // after it retires, whether it grew or not.
@@ -179,13 +179,13 @@ bool CellAutomata::Step() {
 }
 
 bool CellAutomata::GrowCell(int32_t x, int32_t y) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x);
 }
 
 inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset) {
-    AutomataBuffers &b = *buffers;
-    const AutomataSettings &s = *settings;
+    AutomataBuffers &b = buffers;
+    const AutomataSettings &s = settings;
     // Locals, not members: a byte store may alias any member, so the compiler would fetch the
     // members again after each store of an infection.
     uint8_t *const sourcePixels = b.sourcePixels;
@@ -280,7 +280,7 @@ bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t 
 }
 
 bool CellAutomata::InfectWith(uint32_t color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels) {
-    const Spreader cell{buffers->nextCellPixels + cellGrayOffset_, neighbourSteps_, settings->semaphores[ruleItem]};
+    const Spreader cell{buffers.nextCellPixels + cellGrayOffset_, neighbourSteps_, settings.semaphores[ruleItem]};
     return cell.Infect(d, color, value, limit, targetPixels + cellColorOffset_);
 }
 
@@ -289,8 +289,8 @@ void CellAutomata::ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *o
 }
 
 uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
-    const AutomataBuffers &b = *buffers;
-    const AutomataSettings &s = *settings;
+    const AutomataBuffers &b = buffers;
+    const AutomataSettings &s = settings;
     const int32_t *steps = neighbourSteps_;
     const uint8_t *cellSource = b.sourcePixels + cellColorOffset_;
     // Without a neighbour to infect, the cell's own source colour stands in for the neighbour's.
@@ -308,12 +308,12 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
             break;
         }
         case ColorMode::Filter3x3: {
-            const int32_t *k = kernel->coefficients;
+            const int32_t *k = kernel.coefficients;
             for (int32_t c = 0; c < 3; ++c) {
                 int64_t sum = static_cast<int64_t>(k[4]) * base[c];
                 for (int32_t dd = 0; dd < kDirectionCount; ++dd)
                     sum += static_cast<int64_t>(k[dd < 4 ? dd : dd + 1]) * cellSource[steps[dd + 8] + c];
-                double v = static_cast<double>(sum) / kernel->divisor + kernel->bias;
+                double v = static_cast<double>(sum) / kernel.divisor + kernel.bias;
                 if (v > 255.0) v = 255.0;
                 if (!(v >= 0.0)) v = 0.0;  // also a divisor of 0 over a zero sum
                 out |= static_cast<uint32_t>(static_cast<uint8_t>(RoundToInt(static_cast<float>(v)))) << (8 * c);
@@ -340,10 +340,10 @@ uint32_t CellAutomata::InfectionColor(int32_t d, const uint8_t *base) {
 void CellAutomata::VaryColor(uint8_t *color) { Unpack(VariedColor(Pack(color)), color); }
 
 uint32_t CellAutomata::VariedColor(uint32_t color) {
-    const int32_t probability = settings->varyProbability;
+    const int32_t probability = settings.varyProbability;
     if (probability <= 0) return color;
     if (probability < 100 && RandomBelow(101) >= probability) return color;
-    const int32_t intensity = settings->varyIntensity;
+    const int32_t intensity = settings.varyIntensity;
     const int32_t delta = intensity - RandomBelow(2 * intensity);
     uint32_t varied = 0;
     for (int32_t c = 0; c < 3; ++c) varied |= ClampToByte(Channel(color, c) + delta) << (8 * c);

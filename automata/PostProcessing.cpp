@@ -8,9 +8,9 @@
 namespace morvalen {
 
 bool CellAutomata::PostProcess(const ProgressCallback &progress) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     if (!b.valid) return false;
-    const AutomataSettings &s = *settings;
+    const AutomataSettings &s = settings;
     if (!s.replaceUninfected) return true;
     for (int32_t y = 0; y < b.height; ++y) {
         if (progress) progress();
@@ -30,7 +30,7 @@ bool CellAutomata::PostProcess(const ProgressCallback &progress) {
 
 bool CellAutomata::IsIsolated() const {
     // On the border the clamped neighbourhood holds the pixel itself, so it is never isolated.
-    const uint8_t *states = buffers->nextCellPixels;
+    const uint8_t *states = buffers.nextCellPixels;
     for (int32_t d = 0; d < kDirectionCount; ++d)
         if (states[neighbourOffsets[d]] != kEmptyCell) return false;
     return true;

@@ -13,22 +13,22 @@ namespace morvalen {
 
 int32_t CellAutomata::SeedSpacing() const {
     // A window below 1 pixel (the panel allows 2 and more) seeds as densely as 1: every pixel.
-    return std::max(settings->seedWindow, 1);
+    return std::max(settings.seedWindow, 1);
 }
 
 int32_t CellAutomata::SeedCount() const {
     const int32_t s = SeedSpacing();
-    return (buffers->width / s) * (buffers->height / s);
+    return (buffers.width / s) * (buffers.height / s);
 }
 
 uint8_t *CellAutomata::CellAt(int32_t x, int32_t y) const {
-    return buffers->cellPixels + static_cast<intptr_t>(y) * buffers->grayStride + x;
+    return buffers.cellPixels + static_cast<intptr_t>(y) * buffers.grayStride + x;
 }
 
 bool CellAutomata::Seed(const ProgressCallback &progress) {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     if (!b.valid) return false;
-    const AutomataSettings &s = *settings;
+    const AutomataSettings &s = settings;
 
     bool wantsStrokes = false, wantsAttractors = false, wantsIntensity = false;
     for (int32_t i = 0; s.sack != nullptr && i < s.sackSize; ++i) {
@@ -73,7 +73,7 @@ bool CellAutomata::Seed(const ProgressCallback &progress) {
 
 void CellAutomata::PlantSeed(uint8_t *cell, bool overwrite) {
     if (!overwrite && *cell != kEmptyCell) return;
-    const AutomataSettings &s = *settings;
+    const AutomataSettings &s = settings;
     if (s.sack == nullptr || s.sackSize <= 0) {
         // Without codes nothing can be planted; a mask value must not stay behind as a state.
         if (overwrite) *cell = kEmptyCell;
@@ -83,7 +83,7 @@ void CellAutomata::PlantSeed(uint8_t *cell, bool overwrite) {
 }
 
 void CellAutomata::PlantRandomSeeds(int32_t count) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = RandomBelow(b.width);
         const int32_t y = RandomBelow(b.height);
@@ -92,12 +92,12 @@ void CellAutomata::PlantRandomSeeds(int32_t count) {
 }
 
 void CellAutomata::PlantGridSeeds() {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     const int32_t spacing = SeedSpacing(), half = spacing / 2;
     for (int64_t y0 = 0; y0 < b.height; y0 += spacing) {
         for (int64_t x0 = 0; x0 < b.width; x0 += spacing) {
             int64_t x = x0 + half, y = y0 + half;
-            if (settings->ditherGrid) {
+            if (settings.ditherGrid) {
                 x += half - RandomBelow(2 * half);
                 y += half - RandomBelow(2 * half);
             }
@@ -109,8 +109,8 @@ void CellAutomata::PlantGridSeeds() {
 }
 
 void CellAutomata::MaskWalk() {
-    const AutomataBuffers &b = *buffers;
-    const int32_t reduce = settings->reduceDensity;
+    const AutomataBuffers &b = buffers;
+    const int32_t reduce = settings.reduceDensity;
     for (int32_t y = 0; y < b.height; ++y) {
         uint8_t *cell = CellAt(0, y);
         for (int32_t x = 0; x < b.width; ++x, ++cell) {
@@ -125,7 +125,7 @@ void CellAutomata::MaskWalk() {
 }
 
 void CellAutomata::PlantDoubleSeeds(int32_t count) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     PlantRandomSeeds(count);
     // As many tries again, planted only where the prepared mask in nextCellImage is bright.
     for (int32_t i = 0; i < count; ++i) {
@@ -136,8 +136,8 @@ void CellAutomata::PlantDoubleSeeds(int32_t count) {
 }
 
 void CellAutomata::PlantRangeSeeds(int32_t count) {
-    const AutomataBuffers &b = *buffers;
-    const int32_t low = settings->seedRangeLow, high = settings->seedRangeHigh;
+    const AutomataBuffers &b = buffers;
+    const int32_t low = settings.seedRangeLow, high = settings.seedRangeHigh;
     const auto grey = [&b](int32_t x, int32_t y) {
         return b.nextCellPixels[static_cast<intptr_t>(y) * b.grayStride + x];
     };
@@ -147,14 +147,14 @@ void CellAutomata::PlantRangeSeeds(int32_t count) {
         const int32_t g = grey(x, y);
         if (g >= low && g <= high) PlantSeed(CellAt(x, y), false);
     }
-    if (!settings->fixOutsideRange) return;
+    if (!settings.fixOutsideRange) return;
     for (int32_t y = 0; y < b.height; ++y)
         for (int32_t x = 0; x < b.width; ++x)
             if (const int32_t g = grey(x, y); g < low || g > high) *CellAt(x, y) = kRetiredCell;
 }
 
 void CellAutomata::PrepareSeedMask(WorkImage *image, int32_t style) {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     if (!b.valid) return;
     imaging::ColorToGray(image, b.nextCellImage);
     switch (AsSeedStyle(style)) {
@@ -178,7 +178,7 @@ void CellAutomata::PrepareSeedMask(WorkImage *image, int32_t style) {
 }
 
 bool CellAutomata::ApplyContour(bool copyOnly) {
-    const AutomataBuffers &b = *buffers;
+    const AutomataBuffers &b = buffers;
     if (!b.valid || !b.hasContour) return false;
     if (copyOnly) {
         std::memcpy(b.cellPixels, b.contourPixels, static_cast<size_t>(b.grayStride) * b.height);
@@ -186,7 +186,7 @@ bool CellAutomata::ApplyContour(bool copyOnly) {
     }
     // Cells on contour pixels above the threshold are retired: they never grow and are never
     // grown into.
-    const uint8_t threshold = static_cast<uint8_t>(settings->contourFixThreshold);
+    const uint8_t threshold = static_cast<uint8_t>(settings.contourFixThreshold);
     for (int32_t y = 0; y < b.height; ++y) {
         const uint8_t *contour = b.contourPixels + static_cast<intptr_t>(y) * b.grayStride;
         uint8_t *cell = CellAt(0, y);
@@ -197,8 +197,8 @@ bool CellAutomata::ApplyContour(bool copyOnly) {
 }
 
 void CellAutomata::RunMomentPass(const ProgressCallback &progress) {
-    AutomataBuffers &b = *buffers;
-    const AutomataSettings &s = *settings;
+    AutomataBuffers &b = buffers;
+    const AutomataSettings &s = settings;
     b.momentMaskImage = CreateImageHeader(b.width, b.height, kGrayImage);
     if (!b.momentMaskImage || !imaging::AllocateImage(b.momentMaskImage.get(), true, 0)) {
         b.momentMaskImage.reset();
@@ -229,7 +229,7 @@ void CellAutomata::RunMomentPass(const ProgressCallback &progress) {
 }
 
 void CellAutomata::MakeIntensityImage() {
-    AutomataBuffers &b = *buffers;
+    AutomataBuffers &b = buffers;
     b.intensityImage = CreateImageHeader(b.width, b.height, kGrayImage);
     if (!b.intensityImage || !imaging::AllocateImage(b.intensityImage.get(), true, 0)) {
         b.intensityImage.reset();

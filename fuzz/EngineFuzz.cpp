@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CellAutomata engine;
     engine.SeedRandom(input.ConsumeIntegral<uint64_t>());
     std::vector<uint8_t> sack;
-    ReadSettings(input, *engine.settings, *engine.kernel, sack);
+    ReadSettings(input, engine.settings, engine.kernel, sack);
 
     imaging::OwnedImage output = Picture(input, width, height, kColorImage);
     imaging::OwnedImage source = Picture(input, width, height, kColorImage);

@@ -272,7 +272,7 @@ void TfrmMorvalen::ShowProgress() {
 
 void TfrmMorvalen::btnRunClick() {
     if (FRunGate) return;  // a run is under way: a click that reaches the button now is not the user's
-    AutomataSettings &settings = *automata->settings;
+    AutomataSettings &settings = automata->settings;
     try {
         if (!CheckHostImages()) return;
         // A run the pictures cannot carry says why and leaves the host's pictures as they were.
@@ -307,7 +307,7 @@ void TfrmMorvalen::btnRunClick() {
         if (ui->rbtAverTwo->isChecked()) colorMode = ColorMode::Blend;
         else if (ui->rbtAverCustom->isChecked()) colorMode = ColorMode::Filter3x3;
         if (colorMode == ColorMode::Filter3x3) {
-            FilterKernel &kernel = *automata->kernel;
+            FilterKernel &kernel = automata->kernel;
             for (int i = 0; i < 9; ++i) {
                 // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
                 bool converted = false;

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class QColorDialog;
 class QLineEdit;
@@ -71,21 +72,27 @@ public:
     // also lets paint events and timers through while the run's input gate drops user input.
     void ShowProgress();
 
-    // Set by PPI_Execute.
-    HostCallback hostCallback = nullptr;
-    intptr_t hostContext = 0;
-    intptr_t instanceTag = 0;
+    // The host this window talks to: its request function (none: requests answer 0), the opaque
+    // first argument of every request, and the tag handed back with the close notice.
+    void SetHost(HostCallback callback, intptr_t context, intptr_t tag) {
+        hostCallback = callback;
+        hostContext = context;
+        instanceTag = tag;
+    }
 
-    // Answers to requests 1..7 of the last run (index = request - 1).
-    std::array<intptr_t, 7> hostAnswers{};
+    // The engine, as the last run left it.
+    const morvalen::CellAutomata &Automata() const { return *automata; }
 
-    std::array<TShape *, morvalen::kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
-    std::array<QLineEdit *, 9> kernelEdits{};                  // the 3x3 kernel, row by row from the top
-    int32_t ruleSemaphores[morvalen::kRuleItemCount][morvalen::kDirectionCount] = {};  // 1 = growth allowed
-    TColor ruleColors[morvalen::kRuleItemCount] = {};
-    bool ruleUseSingleColor[morvalen::kRuleItemCount] = {};
-    std::unique_ptr<morvalen::CellAutomata> automata;
-    double startTime = 0.0;  // time of day, as a fraction of a day, when the last run started
+    // The settings of each rule item (row of listSack): per direction 1 = growth allowed, the
+    // infection colour 0x00BBGGRR, and "Use single color".
+    std::span<const int32_t[morvalen::kDirectionCount], morvalen::kRuleItemCount> RuleSemaphores() const { return ruleSemaphores; }
+    std::span<const TColor, morvalen::kRuleItemCount> RuleColors() const { return ruleColors; }
+    std::span<const bool, morvalen::kRuleItemCount> RuleUseSingleColor() const { return ruleUseSingleColor; }
+
+    // The time of day, as a fraction of a day, that the elapsed time of ShowProgress counts from.
+    // Every run sets it when it starts.
+    double StartTime() const { return startTime; }
+    void SetStartTime(double timeOfDay) { startTime = timeOfDay; }
 
 signals:
     // The user closed the window; it deletes itself once control is back in the event loop.
@@ -128,6 +135,21 @@ private:
     int SelectedRuleItem() const { return FSelectedRuleItem; }
     void SetStayOnTop(bool on);
     void ApplySkins();
+
+    HostCallback hostCallback = nullptr;
+    intptr_t hostContext = 0;
+    intptr_t instanceTag = 0;
+
+    // Answers to requests 1..7 of the last run (index = request - 1).
+    std::array<intptr_t, 7> hostAnswers{};
+
+    std::array<TShape *, morvalen::kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
+    std::array<QLineEdit *, 9> kernelEdits{};                  // the 3x3 kernel, row by row from the top
+    int32_t ruleSemaphores[morvalen::kRuleItemCount][morvalen::kDirectionCount] = {};  // 1 = growth allowed
+    TColor ruleColors[morvalen::kRuleItemCount] = {};
+    bool ruleUseSingleColor[morvalen::kRuleItemCount] = {};
+    std::unique_ptr<morvalen::CellAutomata> automata;
+    double startTime = 0.0;  // time of day, as a fraction of a day, when the last run started
 
     std::unique_ptr<Ui::TfrmMorvalen> ui;
     QColorDialog *colorDialog = nullptr;

@@ -122,9 +122,7 @@ MORVALEN_EXPORT int32_t PPI_Execute(intptr_t hostWindow, HostCallback callback, 
         state.applicationHandle = static_cast<WId>(hostWindow);
 
         auto *window = new TfrmMorvalen();  // top level: owned by the application, as the host's windows are
-        window->hostCallback = callback;
-        window->hostContext = hostContext;
-        window->instanceTag = instanceTag;
+        window->SetHost(callback, hostContext, instanceTag);
         window->AttachToHostWindow(state.applicationHandle);
         QObject::connect(window, &TfrmMorvalen::released, window, [window] {
             ModuleState &current = State();

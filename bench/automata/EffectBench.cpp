@@ -53,7 +53,7 @@ void BM_CompleteEffect(benchmark::State &state) {
         cpu += ThreadSeconds() - cpuStart;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
-        sweeps += engine.buffers->iteration + 1;
+        sweeps += engine.buffers.iteration + 1;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sweeps"] = sweeps / n;

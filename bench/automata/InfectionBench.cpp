@@ -94,13 +94,13 @@ void BM_InfectionStage(benchmark::State &state) {
         const double elapsed = Seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         total += elapsed;
-        sweeps += run.engine.buffers->iteration + 1;
+        sweeps += run.engine.buffers.iteration + 1;
 
         // The same run again, sweep by sweep, to count the growth attempts.
         run.Reset();
         int32_t quiet = 0;
-        for (int32_t i = 0; i < run.engine.settings->maxIterations; ++i) {
-            run.engine.buffers->iteration = i;
+        for (int32_t i = 0; i < run.engine.settings.maxIterations; ++i) {
+            run.engine.buffers.iteration = i;
             attempts += static_cast<double>(run.ActiveCells());
             if (run.engine.Step() && ++quiet == 2) break;
         }

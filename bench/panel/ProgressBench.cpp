@@ -15,7 +15,7 @@ TfrmMorvalen *window = nullptr;
 double Now() { return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0; }
 
 void ProgressSameText(benchmark::State &state) {
-    window->startTime = Now();
+    window->SetStartTime(Now());
     for (auto _ : state) window->ShowProgress();
 }
 BENCHMARK(ProgressSameText);
@@ -24,7 +24,7 @@ void ProgressNewText(benchmark::State &state) {
     const double now = Now();
     int32_t seconds = 0;
     for (auto _ : state) {
-        window->startTime = now - (++seconds % 3600) / 86400.0;
+        window->SetStartTime(now - (++seconds % 3600) / 86400.0);
         window->ShowProgress();
     }
 }

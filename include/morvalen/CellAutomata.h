@@ -20,9 +20,9 @@
 #include "morvalen/ImageLibrary.h"
 #include "morvalen/RandomSource.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace morvalen {
 
@@ -140,11 +140,11 @@ public:
 
     // ---- Members ----
 
-    std::unique_ptr<int32_t[]> neighbourOffsets;  // 16 entries
-    std::unique_ptr<AutomataBuffers> buffers;
+    std::array<int32_t, 16> neighbourOffsets{};
+    AutomataBuffers buffers;
     int32_t ruleItem = 0;  // item of the rule evaluated last: selects semaphores and colours
-    std::unique_ptr<FilterKernel> kernel;
-    std::unique_ptr<AutomataSettings> settings;
+    FilterKernel kernel;
+    AutomataSettings settings;
 
 private:
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.

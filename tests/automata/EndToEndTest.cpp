@@ -67,7 +67,7 @@ TEST_P(EndToEnd, EveryRuleItemPaintsOnlyWhereCellsWent) {
         std::vector<uint8_t> sack;
         engine_test::ApplyPanelDefaults(engine, sack);
         engine_test::UseRuleItem(engine, sack, item);
-        AutomataSettings &s = *engine.settings;
+        AutomataSettings &s = engine.settings;
         s.seedStyle = style;
         s.maxIterations = 200;
         // Every other rule item also exercises the optional paths of the pipeline.

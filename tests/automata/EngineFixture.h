@@ -80,7 +80,7 @@ struct EngineRun {
           cells(testing_support::MakeImage(w, h, kGrayImage)),
           nextCells(testing_support::MakeImage(w, h, kGrayImage)) {
         engine.SeedRandom(seed);
-        AutomataSettings &s = *engine.settings;
+        AutomataSettings &s = engine.settings;
         for (auto &item : s.semaphores)
             for (bool &open : item) open = true;
         s.maxIterations = 100;
@@ -116,8 +116,8 @@ struct EngineRun {
 
     void SetSack(std::vector<uint8_t> codes) {
         sack = std::move(codes);
-        engine.settings->sack = sack.data();
-        engine.settings->sackSize = static_cast<int32_t>(sack.size());
+        engine.settings.sack = sack.data();
+        engine.settings.sackSize = static_cast<int32_t>(sack.size());
     }
 
     // The same colour in the output and the source picture everywhere.
@@ -130,8 +130,8 @@ struct EngineRun {
         return engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), contour, tile);
     }
 
-    AutomataSettings &settings() { return *engine.settings; }
-    AutomataBuffers &buffers() { return *engine.buffers; }
+    AutomataSettings &settings() { return engine.settings; }
+    AutomataBuffers &buffers() { return engine.buffers; }
 
     uint8_t *GrayAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + x; }
     uint8_t *ColorAt(WorkImage *image, int32_t x, int32_t y) { return image->imageData + y * image->widthStep + 3 * x; }
@@ -157,7 +157,7 @@ struct EngineRun {
     // The cell's neighbourhood, ready for ChooseDirection, GrowCell or ComputeInfectColor.
     int32_t Choose(int32_t code, int32_t x, int32_t y) {
         engine.ComputeNeighbourOffsets(x, y, false);
-        return engine.ChooseDirection(code, engine.buffers->sourcePixels, x, y);
+        return engine.ChooseDirection(code, engine.buffers.sourcePixels, x, y);
     }
 
     // Positions of the cells whose state is not empty.

@@ -395,9 +395,9 @@ TEST(InfectionStage, InfectionColour) {
         s.colorMode = c.mode;
         s.blendPercent = c.blend;
         s.intensitySlope = c.slope;
-        std::copy(c.coefficients.begin(), c.coefficients.end(), run.engine.kernel->coefficients);
-        run.engine.kernel->divisor = c.divisor;
-        run.engine.kernel->bias = c.bias;
+        std::copy(c.coefficients.begin(), c.coefficients.end(), run.engine.kernel.coefficients);
+        run.engine.kernel.divisor = c.divisor;
+        run.engine.kernel.bias = c.bias;
         run.buffers().iteration = c.iteration;
         run.engine.ComputeNeighbourOffsets(1, 1, false);
         uint8_t out[3];

@@ -23,7 +23,7 @@ inline std::vector<uint8_t> SackCodes(int32_t item) {
 
 // Writes the defaults into the engine; `sack` must outlive the run.
 inline void ApplyPanelDefaults(CellAutomata &engine, std::vector<uint8_t> &sack) {
-    AutomataSettings &s = *engine.settings;
+    AutomataSettings &s = engine.settings;
     s = AutomataSettings{};
     s.maxIterations = 1000;
     s.seedWindow = 10;
@@ -53,7 +53,7 @@ inline void ApplyPanelDefaults(CellAutomata &engine, std::vector<uint8_t> &sack)
     s.intensityRangeLow = 0;
     s.intensityRangeHigh = 255;
     for (auto &color : s.infectColor) color[0] = color[1] = color[2] = 255;
-    FilterKernel &k = *engine.kernel;
+    FilterKernel &k = engine.kernel;
     for (int32_t &c : k.coefficients) c = 1;
     k.divisor = 9.0;
     k.bias = 0.0;
@@ -62,8 +62,8 @@ inline void ApplyPanelDefaults(CellAutomata &engine, std::vector<uint8_t> &sack)
 // Points the sack at the codes of one rule item.
 inline void UseRuleItem(CellAutomata &engine, std::vector<uint8_t> &sack, int32_t item) {
     sack = SackCodes(item);
-    engine.settings->sack = sack.data();
-    engine.settings->sackSize = static_cast<int32_t>(sack.size());
+    engine.settings.sack = sack.data();
+    engine.settings.sackSize = static_cast<int32_t>(sack.size());
 }
 
 }  // namespace engine_test

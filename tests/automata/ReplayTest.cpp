@@ -153,11 +153,11 @@ RgbPicture Paint(const RgbPicture &crop, const ReplayCase &c) {
     sack.clear();
     for (int32_t item : c.ruleItems)
         for (uint8_t code : engine_test::SackCodes(item)) sack.push_back(code);
-    AutomataSettings &s = *engine.settings;
+    AutomataSettings &s = engine.settings;
     s.sack = sack.data();
     s.sackSize = static_cast<int32_t>(sack.size());
     s.seedStyle = c.seedStyle;
-    c.adjust(s, *engine.kernel);
+    c.adjust(s, engine.kernel);
 
     EXPECT_TRUE(engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), contour.get(), tile.get()));
     EXPECT_TRUE(engine.Seed(nullptr));

@@ -16,17 +16,17 @@ using testing_support::MakeImage;
 
 TEST(EngineState, ConstructorStartsClearedWithTheDocumentedValues) {
     CellAutomata engine;
-    EXPECT_FALSE(engine.buffers->valid);
-    EXPECT_FALSE(engine.buffers->hasContour);
-    EXPECT_EQ(engine.settings->maxIterations, 100);
-    EXPECT_EQ(engine.settings->seedWindow, 10);
-    EXPECT_EQ(engine.settings->branchCount, 2);
-    EXPECT_EQ(engine.settings->colorTolerance, 24);
-    for (int32_t c : engine.kernel->coefficients) EXPECT_EQ(c, 1);
-    EXPECT_EQ(engine.kernel->bias, 1.0);
-    EXPECT_EQ(engine.kernel->divisor, 9.0);
+    EXPECT_FALSE(engine.buffers.valid);
+    EXPECT_FALSE(engine.buffers.hasContour);
+    EXPECT_EQ(engine.settings.maxIterations, 100);
+    EXPECT_EQ(engine.settings.seedWindow, 10);
+    EXPECT_EQ(engine.settings.branchCount, 2);
+    EXPECT_EQ(engine.settings.colorTolerance, 24);
+    for (int32_t c : engine.kernel.coefficients) EXPECT_EQ(c, 1);
+    EXPECT_EQ(engine.kernel.bias, 1.0);
+    EXPECT_EQ(engine.kernel.divisor, 9.0);
     // "Closest color" compares with lastColor before the first growth attempt.
-    EXPECT_EQ(engine.buffers->lastColor[0] | engine.buffers->lastColor[1] | engine.buffers->lastColor[2], 0);
+    EXPECT_EQ(engine.buffers.lastColor[0] | engine.buffers.lastColor[1] | engine.buffers.lastColor[2], 0);
     // Nothing bound yet: every stage refuses.
     EXPECT_FALSE(engine.Seed(nullptr));
     EXPECT_FALSE(engine.Infect(nullptr));

@@ -59,7 +59,7 @@ bool Render(Pictures &p, int32_t style, int32_t item, const std::string &path) {
     std::vector<uint8_t> sack;
     engine_test::ApplyPanelDefaults(engine, sack);
     engine_test::UseRuleItem(engine, sack, item);
-    engine.settings->seedStyle = style;
+    engine.settings.seedStyle = style;
     engine.Prepare(p.output.get(), p.source.get(), p.cells.get(), p.nextCells.get(), p.contour.get(), p.tile.get());
     const bool ran = engine.Seed(nullptr) && engine.Infect(nullptr) && engine.PostProcess(nullptr);
     if (!ran || !testing_support::SavePng(path, testing_support::FromColorImage(p.output.get()))) {

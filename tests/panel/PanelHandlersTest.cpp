@@ -72,9 +72,13 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, page);
         Window w;
-        w.window.ruleSemaphores[row][6] = 0;
-        w.window.ruleColors[row] = 0x123456;
-        w.window.ruleUseSingleColor[row] = true;
+        // The item's settings, made while another item is selected afterwards.
+        w.list->setCurrentRow(row);
+        QTest::mouseClick(w.Shape(QStringLiteral("Shape7")), Qt::LeftButton);
+        w.Shape(QStringLiteral("shpInfectColor"))->setBrushColor(0x123456);
+        w.window.findChild<QCheckBox *>(QStringLiteral("chkUseSingleColor"))->setChecked(true);
+        w.list->setCurrentRow(row == 1 ? 2 : 1);
+        QCOMPARE(w.Shape(QStringLiteral("Shape7"))->Tag(), 1);
         const Qt::CheckState before = w.list->item(row)->checkState();
         w.Press(w.CheckBoxOf(row));
         QVERIFY(w.list->item(row)->checkState() != before);
@@ -138,14 +142,14 @@ private slots:
             QTest::mouseRelease(shape, button, modifiers, shape->rect().center());
             QCOMPARE(shape->Tag(), 0);
             QCOMPARE(shape->BrushColor(), clRed);
-            QCOMPARE(w.window.ruleSemaphores[6][i - 1], 0);
-            QCOMPARE(w.window.ruleSemaphores[5][i - 1], 1);
+            QCOMPARE(w.window.RuleSemaphores()[6][i - 1], 0);
+            QCOMPARE(w.window.RuleSemaphores()[5][i - 1], 1);
         }
         TShape *first = w.Shape(QStringLiteral("Shape1"));
         QTest::mouseClick(first, button, modifiers, first->rect().center());
         QCOMPARE(first->Tag(), 1);
         QCOMPARE(first->BrushColor(), clGreen);
-        QCOMPARE(w.window.ruleSemaphores[6][0], 1);
+        QCOMPARE(w.window.RuleSemaphores()[6][0], 1);
     }
 
     // Any button on the colour shape opens the colour dialog.
@@ -171,8 +175,8 @@ private slots:
         QTest::mouseClick(shape, button, {}, shape->rect().center());
         QVERIFY(opened);
         QCOMPARE(shape->BrushColor(), 0x605040u);
-        QCOMPARE(w.window.ruleColors[8], 0x605040u);
-        QCOMPARE(w.window.ruleColors[7], clWhite);
+        QCOMPARE(w.window.RuleColors()[8], 0x605040u);
+        QCOMPARE(w.window.RuleColors()[7], clWhite);
     }
 };
 

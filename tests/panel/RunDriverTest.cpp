@@ -37,8 +37,7 @@ struct Capture {
 // A window wired to a recording host, with few sweeps so that a run stays short.
 struct Fixture {
     explicit Fixture(int32_t width = 24, int32_t height = 16) : host(width, height) {
-        window.hostCallback = &RecordingHost::Callback;
-        window.hostContext = host.context();
+        window.SetHost(&RecordingHost::Callback, host.context(), 0);
         host.onRequest = [this](int32_t request) {
             if (request == RequestSeedingDone) Record();
         };
@@ -54,6 +53,9 @@ struct Fixture {
 
     void Run() { Find<QPushButton>("btnRun")->click(); }
 
+    // Cell i of the 3x3 kernel, row by row from the top.
+    QLineEdit *KernelCell(int i) { return Find<QLineEdit>(qPrintable(QStringLiteral("cxMaskEdit%1").arg(i + 1))); }
+
     void CheckOnly(std::initializer_list<int> items) {
         auto *list = Find<QListWidget>("listSack");
         for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
@@ -62,12 +64,13 @@ struct Fixture {
 
     void Record() {
         capture.seen = true;
-        capture.settings = *window.automata->settings;
-        capture.kernel = *window.automata->kernel;
-        const AutomataSettings &s = *window.automata->settings;
+        const CellAutomata &engine = window.Automata();
+        capture.settings = engine.settings;
+        capture.kernel = engine.kernel;
+        const AutomataSettings &s = engine.settings;
         capture.sack.assign(s.sack, s.sack + s.sackSize);
         capture.tileRows.clear();
-        if (const WorkImage *tile = window.automata->buffers->tileImage) {
+        if (const WorkImage *tile = engine.buffers.tileImage) {
             for (int32_t y = 0; y < tile->height; ++y)
                 capture.tileRows.emplace_back(tile->imageData + y * tile->widthStep,
                                               tile->imageData + y * tile->widthStep + tile->width);
@@ -139,7 +142,7 @@ private slots:
         QCOMPARE(f.capture.sack, sack);
         QCOMPARE(f.capture.settings.sackSize, int32_t(sack.size()));
         // The click frees its sack; the engine is not left pointing at it.
-        QCOMPARE(f.window.automata->settings->sack, nullptr);
+        QCOMPARE(f.window.Automata().settings.sack, nullptr);
     }
 
     void tiledBackgroundRepeatsTheTileFromTheFirstStoredRow_data() {
@@ -225,8 +228,8 @@ private slots:
         Fixture f;
         f.Find<QRadioButton>("rbtAverCustom")->setChecked(true);
         f.Find<QComboBox>("comboKernels")->setCurrentIndex(4);
-        for (int i = 0; i < 9; ++i) f.window.kernelEdits[i]->setText(QString::number(i + 1));
-        f.window.kernelEdits[4]->setText(cell);
+        for (int i = 0; i < 9; ++i) f.KernelCell(i)->setText(QString::number(i + 1));
+        f.KernelCell(4)->setText(cell);
         f.Find<QDoubleSpinBox>("custom33Div")->setValue(4.5);
         f.Find<QDoubleSpinBox>("custom33Bias")->setValue(-3);
         f.Run();
@@ -248,7 +251,13 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, mode);
         Fixture f;
-        f.window.automata->kernel->coefficients[4] = 99;
+        // A filter run leaves its kernel in the engine; the window's cell then changes.
+        f.Find<QRadioButton>("rbtAverCustom")->setChecked(true);
+        f.Find<QComboBox>("comboKernels")->setCurrentIndex(4);
+        f.KernelCell(4)->setText(QStringLiteral("99"));
+        f.Run();
+        QCOMPARE(f.capture.kernel.coefficients[4], 99);
+        f.KernelCell(4)->setText(QStringLiteral("5"));
         f.window.findChild<QRadioButton *>(button)->setChecked(true);
         f.Run();
         QCOMPARE(f.capture.settings.colorMode, mode);
@@ -410,7 +419,7 @@ private slots:
         };
         f.Run();  // the sanitizer build reports a tiled background or sack left behind
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Infecting..."));
-        QCOMPARE(f.window.automata->settings->sack, nullptr);
+        QCOMPARE(f.window.Automata().settings.sack, nullptr);
         f.host.onRequest = nullptr;
         f.Run();
         QCOMPARE(f.Find<QLabel>("labStage")->text(), QStringLiteral("Ready"));
@@ -503,7 +512,7 @@ private slots:
         Fixture f;
         double start = TimeOfDay() - elapsedMs / kMillisecondsPerDay;
         if (start < 0) start += 1.0;  // started yesterday
-        f.window.startTime = start;
+        f.window.SetStartTime(start);
         f.window.ShowProgress();
         QCOMPARE(f.Find<QLabel>("labTime")->text(), text);
     }
@@ -516,7 +525,7 @@ private slots:
         };
         if (QTime::currentTime() >= QTime(23, 58, 50)) QSKIP("no midnight between 23:59 and now");
         Fixture f;
-        f.window.startTime = QTime(23, 59, 0).msecsSinceStartOfDay() / kMillisecondsPerDay;
+        f.window.SetStartTime(QTime(23, 59, 0).msecsSinceStartOfDay() / kMillisecondsPerDay);
         const QString before = expected();
         f.window.ShowProgress();
         const QString after = expected();
@@ -533,7 +542,7 @@ private slots:
         auto *label = f.Find<QLabel>("labTime");
         PaintCounter paints;
         label->installEventFilter(&paints);
-        f.window.startTime = TimeOfDay() - 1300 / kMillisecondsPerDay;
+        f.window.SetStartTime(TimeOfDay() - 1300 / kMillisecondsPerDay);
         for (int row = 0; row < 100; ++row) f.window.ShowProgress();
         QCOMPARE(label->text(), QStringLiteral("0:00:01"));
         QCOMPARE(paints.count, 1);
