@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace host {
 
@@ -58,96 +60,121 @@ uint ToolkitColor(const QColor &color) {
 }
 
 
-// A property value from text, by the property's type.
-bool ConvertText(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
-    const int type = property.metaType().id();
-    if (property.isEnumType()) {
-        bool ok = false;
-        const QMetaEnum meta = property.enumerator();
-        int number = meta.keysToValue(text.trimmed().toLatin1().constData(), &ok);
-        if (!ok) number = text.trimmed().toInt(&ok);
-        if (!ok) {
-            *error = QStringLiteral("'%1' is not one of the values of %2").arg(text, QString::fromLatin1(meta.name()));
+// Text to a property value, one converter per property type: each sets `value`, or `error`
+// (without the control's name) when the text is not a value of the type.
+using TextConverter = bool (*)(const QMetaProperty &property, const QString &text, QVariant *value, QString *error);
+
+// An enumerator's name or its number.
+bool ToEnumerator(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    bool ok = false;
+    const QMetaEnum meta = property.enumerator();
+    int number = meta.keysToValue(text.trimmed().toLatin1().constData(), &ok);
+    if (!ok) number = text.trimmed().toInt(&ok);
+    if (!ok) {
+        *error = QStringLiteral("'%1' is not one of the values of %2").arg(text, QString::fromLatin1(meta.name()));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool ToFlag(const QMetaProperty &, const QString &text, QVariant *value, QString *error) {
+    bool flag = false;
+    if (!ParseFlag(text, &flag)) {
+        *error = QStringLiteral("'%1' is not 0 or 1").arg(text);
+        return false;
+    }
+    *value = flag;
+    return true;
+}
+
+// A whole number (decimal or 0x hex) that the type holds; an unsigned int, the toolkit's colour
+// word, also takes #RRGGBB.
+template <class Integer>
+bool ToInteger(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    qlonglong number = 0;
+    QColor color;
+    if (std::is_same_v<Integer, uint> && text.trimmed().startsWith(QLatin1Char('#'))) {
+        if (!ParseColor(text, &color)) {
+            *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
             return false;
         }
-        *value = number;
-        return true;
+        number = ToolkitColor(color);
+    } else if (!ParseInteger(text, &number)) {
+        *error = QStringLiteral("'%1' is not a whole number").arg(text);
+        return false;
     }
-    switch (type) {
-        case QMetaType::Bool: {
-            bool flag = false;
-            if (!ParseFlag(text, &flag)) {
-                *error = QStringLiteral("'%1' is not 0 or 1").arg(text);
-                return false;
-            }
-            *value = flag;
-            return true;
-        }
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort: {
-            qlonglong number = 0;
-            QColor color;
-            if (type == QMetaType::UInt && text.trimmed().startsWith(QLatin1Char('#'))) {
-                if (!ParseColor(text, &color)) {
-                    *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
-                    return false;
-                }
-                number = ToolkitColor(color);
-            } else if (!ParseInteger(text, &number)) {
-                *error = QStringLiteral("'%1' is not a whole number").arg(text);
-                return false;
-            }
-            const bool fits = type == QMetaType::Int ? number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
-                            : type == QMetaType::UInt ? number >= 0 && number <= std::numeric_limits<uint>::max()
-                            : type == QMetaType::Short ? number >= std::numeric_limits<short>::min() && number <= std::numeric_limits<short>::max()
-                            : type == QMetaType::UShort ? number >= 0 && number <= std::numeric_limits<ushort>::max()
-                            : type == QMetaType::ULongLong ? number >= 0 : true;
-            if (!fits) {
-                *error = QStringLiteral("%1 is out of the range of the property's type").arg(text);
-                return false;
-            }
-            *value = QVariant(number);
-            value->convert(property.metaType());
-            return true;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            bool ok = false;
-            const double number = text.trimmed().toDouble(&ok);
-            if (!ok || !std::isfinite(number)) {
-                *error = QStringLiteral("'%1' is not a number").arg(text);
-                return false;
-            }
-            *value = number;
-            value->convert(property.metaType());
-            return true;
-        }
-        case QMetaType::QString:
-            *value = text;
-            return true;
-        case QMetaType::QColor: {
-            QColor color;
-            if (!ParseColor(text, &color)) {
-                *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
-                return false;
-            }
-            *value = color;
-            return true;
-        }
-        default: {
-            QVariant converted(text);
-            if (!converted.convert(property.metaType())) {
-                *error = QStringLiteral("cannot turn '%1' into a %2").arg(text, QString::fromLatin1(property.typeName()));
-                return false;
-            }
-            *value = converted;
-            return true;
-        }
+    if (!std::in_range<Integer>(number)) {
+        *error = QStringLiteral("%1 is out of the range of the property's type").arg(text);
+        return false;
     }
+    *value = QVariant(number);
+    value->convert(property.metaType());
+    return true;
+}
+
+bool ToDecimal(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number)) {
+        *error = QStringLiteral("'%1' is not a number").arg(text);
+        return false;
+    }
+    *value = number;
+    value->convert(property.metaType());
+    return true;
+}
+
+bool ToText(const QMetaProperty &, const QString &text, QVariant *value, QString *) {
+    *value = text;
+    return true;
+}
+
+bool ToColour(const QMetaProperty &, const QString &text, QVariant *value, QString *error) {
+    QColor color;
+    if (!ParseColor(text, &color)) {
+        *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
+        return false;
+    }
+    *value = color;
+    return true;
+}
+
+// Any other type, as far as Qt converts text to it.
+bool ToOtherType(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    QVariant converted(text);
+    if (!converted.convert(property.metaType())) {
+        *error = QStringLiteral("cannot turn '%1' into a %2").arg(text, QString::fromLatin1(property.typeName()));
+        return false;
+    }
+    *value = converted;
+    return true;
+}
+
+constexpr struct {
+    QMetaType::Type type;
+    TextConverter convert;
+} kConverters[] = {
+    {QMetaType::Bool, ToFlag},
+    {QMetaType::Int, ToInteger<int>},
+    {QMetaType::UInt, ToInteger<uint>},
+    {QMetaType::LongLong, ToInteger<qlonglong>},
+    {QMetaType::ULongLong, ToInteger<qulonglong>},
+    {QMetaType::Short, ToInteger<short>},
+    {QMetaType::UShort, ToInteger<ushort>},
+    {QMetaType::Double, ToDecimal},
+    {QMetaType::Float, ToDecimal},
+    {QMetaType::QString, ToText},
+    {QMetaType::QColor, ToColour},
+};
+
+// A property value from text, by the property's type.
+bool ConvertText(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    if (property.isEnumType()) return ToEnumerator(property, text, value, error);
+    const int type = property.metaType().id();
+    for (const auto &converter : kConverters)
+        if (converter.type == type) return converter.convert(property, text, value, error);
+    return ToOtherType(property, text, value, error);
 }
 
 // Writes one property and reads it back: a control that clamps or rejects the value shows it.
@@ -231,101 +258,173 @@ bool SetRange(QObject *slider, const QString &text, QString *error) {
     return WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error) && WriteProperty(slider, QStringLiteral("PosRight"), highText, error);
 }
 
-bool SetByKind(QObject *object, const QString &text, QString *error) {
-    const QString control = object->objectName();
-    if (auto *spin = qobject_cast<QSpinBox *>(object)) {
-        qlonglong value = 0;
-        if (!ParseInteger(text, &value)) {
-            *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, static_cast<double>(value), spin->minimum(), spin->maximum(), error)) return false;
-        spin->setValue(static_cast<int>(value));
-        return true;
+bool SetNumber(QObject *object, const QString &text, QString *error) {
+    auto *spin = static_cast<QSpinBox *>(object);
+    qlonglong value = 0;
+    if (!ParseInteger(text, &value)) {
+        *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(spin->objectName(), text);
+        return false;
     }
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(object)) {
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
-            *error = QStringLiteral("%1 takes a number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, value, spin->minimum(), spin->maximum(), error)) return false;
-        spin->setValue(value);
-        return true;
+    if (!CheckRange(spin->objectName(), static_cast<double>(value), spin->minimum(), spin->maximum(), error)) return false;
+    spin->setValue(static_cast<int>(value));
+    return true;
+}
+
+bool SetDecimal(QObject *object, const QString &text, QString *error) {
+    auto *spin = static_cast<QDoubleSpinBox *>(object);
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        *error = QStringLiteral("%1 takes a number, not '%2'").arg(spin->objectName(), text);
+        return false;
     }
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button != nullptr && button->isCheckable()) {
-        bool checked = false;
-        if (!ParseFlag(text, &checked)) {
-            *error = QStringLiteral("%1 takes 0 or 1, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!checked && button->isChecked() && button->autoExclusive()) {
-            *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group").arg(control);
-            return false;
-        }
-        button->setChecked(checked);
-        return true;
+    if (!CheckRange(spin->objectName(), value, spin->minimum(), spin->maximum(), error)) return false;
+    spin->setValue(value);
+    return true;
+}
+
+// A check box, or a radio button turned on.
+bool SetCheckable(QObject *object, const QString &text, QString *error) {
+    auto *button = static_cast<QAbstractButton *>(object);
+    bool checked = false;
+    if (!ParseFlag(text, &checked)) {
+        *error = QStringLiteral("%1 takes 0 or 1, not '%2'").arg(button->objectName(), text);
+        return false;
     }
-    if (auto *combo = qobject_cast<QComboBox *>(object)) {
-        qlonglong index = 0;
-        if (!ParseInteger(text, &index)) {
-            *error = QStringLiteral("%1 takes an item index, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, static_cast<double>(index), 0, combo->count() - 1, error)) return false;
-        combo->setCurrentIndex(static_cast<int>(index));
-        return true;
+    if (!checked && button->isChecked() && button->autoExclusive()) {
+        *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group").arg(button->objectName());
+        return false;
     }
-    if (auto *list = qobject_cast<QListWidget *>(object)) {
-        QList<int> items;
-        if (!ParseItemList(text, list->count(), &items, error)) return false;
-        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
-        return true;
+    button->setChecked(checked);
+    return true;
+}
+
+bool SetChoice(QObject *object, const QString &text, QString *error) {
+    auto *combo = static_cast<QComboBox *>(object);
+    qlonglong index = 0;
+    if (!ParseInteger(text, &index)) {
+        *error = QStringLiteral("%1 takes an item index, not '%2'").arg(combo->objectName(), text);
+        return false;
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(object)) {
-        edit->setText(text);
-        if (edit->text().trimmed() != text.trimmed() || !edit->hasAcceptableInput()) {
-            *error = QStringLiteral("%1 does not take the text '%2'").arg(control, text);
-            return false;
-        }
-        return true;
+    if (!CheckRange(combo->objectName(), static_cast<double>(index), 0, combo->count() - 1, error)) return false;
+    combo->setCurrentIndex(static_cast<int>(index));
+    return true;
+}
+
+// The checked items of the rule list.
+bool SetRuleList(QObject *object, const QString &text, QString *error) {
+    auto *list = static_cast<QListWidget *>(object);
+    QList<int> items;
+    if (!ParseItemList(text, list->count(), &items, error)) return false;
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+// The edit's text, which its mask or validator must take as it is.
+bool SetText(QObject *object, const QString &text, QString *error) {
+    auto *edit = static_cast<QLineEdit *>(object);
+    edit->setText(text);
+    if (edit->text().trimmed() != text.trimmed() || !edit->hasAcceptableInput()) {
+        *error = QStringLiteral("%1 does not take the text '%2'").arg(edit->objectName(), text);
+        return false;
     }
-    if (HasProperty(object, "PosLeft") && HasProperty(object, "PosRight")) return SetRange(object, text, error);
-    if (HasProperty(object, "BrushColor") && text.trimmed().startsWith(QLatin1Char('#')))
-        return WriteProperty(object, QStringLiteral("BrushColor"), text, error);
-    if (IsSemaphoreShape(object)) {
-        bool open = false;
-        if (!ParseFlag(text, &open)) {
-            *error = QStringLiteral("%1 takes 0 (closed) or 1 (open), not '%2'").arg(control, text);
-            return false;
-        }
-        // A click is what a user does: the panel stores the change for the selected rule.
-        if ((object->property("Tag").toInt() != 0) != open) QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
-        if ((object->property("Tag").toInt() != 0) != open) {
-            *error = QStringLiteral("%1 did not change when clicked").arg(control);
-            return false;
-        }
-        return true;
+    return true;
+}
+
+bool SetBrushColour(QObject *object, const QString &text, QString *error) {
+    return WriteProperty(object, QStringLiteral("BrushColor"), text, error);
+}
+
+// A growth semaphore opens or closes for the selected rule.
+bool SetSemaphore(QObject *object, const QString &text, QString *error) {
+    bool open = false;
+    if (!ParseFlag(text, &open)) {
+        *error = QStringLiteral("%1 takes 0 (closed) or 1 (open), not '%2'").arg(object->objectName(), text);
+        return false;
     }
+    // A click is what a user does: the panel stores the change for the selected rule.
+    if ((object->property("Tag").toInt() != 0) != open) QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
+    if ((object->property("Tag").toInt() != 0) != open) {
+        *error = QStringLiteral("%1 did not change when clicked").arg(object->objectName());
+        return false;
+    }
+    return true;
+}
+
+// The colour property of a colour picker, or null.
+const char *ColourPropertyOf(const QObject *object) {
     for (const char *name : {"color", "currentColor"}) {
         const int index = object->metaObject()->indexOfProperty(name);
-        if (index >= 0 && object->metaObject()->property(index).metaType().id() == QMetaType::QColor)
-            return WriteProperty(object, QString::fromLatin1(name), text, error);
+        if (index >= 0 && object->metaObject()->property(index).metaType().id() == QMetaType::QColor) return name;
     }
-    if (HasProperty(object, "value")) {
-        qlonglong value = 0;
-        if (!ParseInteger(text, &value)) {
-            *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
-            !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(), object->property("maximum").toDouble(), error))
-            return false;
-        return WriteProperty(object, QStringLiteral("value"), text, error);
+    return nullptr;
+}
+
+bool SetColour(QObject *object, const QString &text, QString *error) {
+    return WriteProperty(object, QString::fromLatin1(ColourPropertyOf(object)), text, error);
+}
+
+// Any other control with a whole-number value, such as a track bar.
+bool SetValue(QObject *object, const QString &text, QString *error) {
+    const QString control = object->objectName();
+    qlonglong value = 0;
+    if (!ParseInteger(text, &value)) {
+        *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
+        return false;
     }
+    if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
+        !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(), object->property("maximum").toDouble(), error))
+        return false;
+    return WriteProperty(object, QStringLiteral("value"), text, error);
+}
+
+template <class Widget>
+bool IsA(const QObject *object, const QString &) {
+    return qobject_cast<const Widget *>(object) != nullptr;
+}
+
+bool IsCheckable(const QObject *object, const QString &) {
+    auto *button = qobject_cast<const QAbstractButton *>(object);
+    return button != nullptr && button->isCheckable();
+}
+
+bool IsRange(const QObject *object, const QString &) { return HasProperty(object, "PosLeft") && HasProperty(object, "PosRight"); }
+
+// A shape takes a colour for its brush; it takes 0 or 1 when it is a growth semaphore.
+bool IsColourForShape(const QObject *object, const QString &text) {
+    return HasProperty(object, "BrushColor") && text.trimmed().startsWith(QLatin1Char('#'));
+}
+
+bool IsSemaphore(const QObject *object, const QString &) { return IsSemaphoreShape(object); }
+
+bool IsColourPicker(const QObject *object, const QString &) { return ColourPropertyOf(object) != nullptr; }
+
+bool HasValue(const QObject *object, const QString &) { return HasProperty(object, "value"); }
+
+// How a control is set by value, by its kind: the first entry that takes the control (and the
+// text) sets it, through the control's own API where it has one.
+constexpr struct {
+    bool (*takes)(const QObject *object, const QString &text);
+    bool (*set)(QObject *object, const QString &text, QString *error);
+} kSetters[] = {
+    {IsA<QSpinBox>, SetNumber},
+    {IsA<QDoubleSpinBox>, SetDecimal},
+    {IsCheckable, SetCheckable},
+    {IsA<QComboBox>, SetChoice},
+    {IsA<QListWidget>, SetRuleList},
+    {IsA<QLineEdit>, SetText},
+    {IsRange, SetRange},
+    {IsColourForShape, SetBrushColour},
+    {IsSemaphore, SetSemaphore},
+    {IsColourPicker, SetColour},
+    {HasValue, SetValue},
+};
+
+bool SetByKind(QObject *object, const QString &text, QString *error) {
+    for (const auto &setter : kSetters)
+        if (setter.takes(object, text)) return setter.set(object, text, error);
     *error = QStringLiteral("control %1 (%2) cannot be set by value; use %1.PROPERTY=VALUE")
-                 .arg(control, QString::fromLatin1(object->metaObject()->className()));
+                 .arg(object->objectName(), QString::fromLatin1(object->metaObject()->className()));
     return false;
 }
 
