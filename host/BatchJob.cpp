@@ -6,6 +6,7 @@
 #include "GrowthAnimation.h"
 #include "HostSession.h"
 #include "Looks.h"
+#include "OutputPlan.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
 #include "WorkerPool.h"
@@ -14,18 +15,15 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -101,108 +99,6 @@ private:
 };
 
 double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / 1e6; }
-
-struct Job {
-    QString input;
-    QString output;
-};
-
-bool IsFolder(const QString &path) {
-    struct stat status {};
-    return ::stat(NativeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Makes a folder and the folders above it; false with errno set.
-bool MakeFolders(const QString &path) {
-    const QByteArray name = NativeName(path);
-    for (qsizetype slash = 0;;) {
-        slash = name.indexOf('/', slash + 1);
-        const QByteArray part = slash < 0 ? name : name.left(slash);
-        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash < 0) break;
-    }
-    if (IsFolder(path)) return true;
-    errno = ENOTDIR;
-    return false;
-}
-
-// Why no file can be made in the folder (an errno value), or 0.
-int FolderProblem(const QString &folder) {
-    const QByteArray name = NativeName(folder);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0) return errno;
-    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
-    return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
-}
-
-// The file's own path with every link resolved; empty when it does not exist.
-QString RealPath(const QString &path) {
-    char resolved[PATH_MAX];
-    return ::realpath(NativeName(path).constData(), resolved) != nullptr ? NameFromNative(QByteArray(resolved)) : QString();
-}
-
-QString FolderOf(const QString &path) {
-    const QString folder = QFileInfo(path).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
-
-// Pairs every input with its output and checks them all before anything runs: every folder is
-// writable, no two results share a file, nothing but a regular file is replaced, an input only
-// with --overwrite, and in folder mode (where the user named no file) no existing file either.
-int PlanOutputs(const HostOptions &options, QList<Job> *jobs, QString *error) {
-    const bool folder = options.inputs.size() > 1 || IsFolder(options.output) || options.output.endsWith(QLatin1Char('/'));
-    if (folder) {
-        if (!MakeFolders(options.output)) {
-            *error = QStringLiteral("%1: cannot make the output folder: %2").arg(options.output, SystemReason(errno));
-            return kExitOutput;
-        }
-        for (const QString &input : options.inputs) {
-            QString name = QFileInfo(input).fileName();
-            if (WriteFormatFor(name).isEmpty()) name = QFileInfo(input).completeBaseName() + QStringLiteral(".png");
-            jobs->append({input, options.output.endsWith(QLatin1Char('/')) ? options.output + name : options.output + QLatin1Char('/') + name});
-        }
-    } else {
-        if (WriteFormatFor(options.output).isEmpty()) {
-            *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2")
-                         .arg(options.output, WritableSuffixes().join(QStringLiteral(", ")));
-            return kExitUsage;
-        }
-        jobs->append({options.inputs.first(), options.output});
-    }
-    QStringList inputs;
-    for (const QString &input : options.inputs) inputs << RealPath(input);
-    QHash<QString, QString> planned;  // the real path of every result, to the input it comes from
-    for (const Job &job : *jobs) {
-        const OutputTarget target = InspectOutput(job.output);
-        if (!target.problem.isEmpty()) {
-            *error = target.problem;
-            return kExitOutput;
-        }
-        const QString folderPath = FolderOf(target.path);
-        if (const int reason = FolderProblem(folderPath); reason != 0) {
-            *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(reason));
-            return kExitOutput;
-        }
-        const QString key = target.exists ? RealPath(target.path) : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
-        if (const auto other = planned.constFind(key); other != planned.constEnd()) {
-            *error = QStringLiteral("%1 and %2 would both be written to %3; only one result would be left")
-                         .arg(other.value(), job.input, job.output);
-            return kExitOutput;
-        }
-        planned.insert(key, job.input);
-        if (!target.exists || options.overwrite) continue;
-        const qsizetype input = inputs.indexOf(key);
-        if (input >= 0) {
-            *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it").arg(job.output, options.inputs[input]);
-            return kExitOutput;
-        }
-        if (folder) {
-            *error = QStringLiteral("%1 already exists and would be replaced; pass --overwrite to allow it").arg(job.output);
-            return kExitOutput;
-        }
-    }
-    return kExitOk;
-}
 
 // The alpha channel of a picture (16 bits deep where the picture's is), or a null image when it
 // has none or is opaque all over.
@@ -356,8 +252,8 @@ private:
     // One picture: false when the module cannot run at all and no further picture is tried.
     bool PaintPicture(qsizetype index);
     QImage NextPicture(qsizetype index, PictureTimes *times);
-    int RunModule(QImage picture, const Job &job, QImage *original, PictureTimes *times);
-    void StartWrite(const Job &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times);
+    int RunModule(QImage picture, const PictureJob &job, QImage *original, PictureTimes *times);
+    void StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times);
     bool SaveGrowth(const QImage &original, const QString &name);
     void ReportWrite();
 
@@ -370,7 +266,7 @@ private:
     QString PictureName(qsizetype index) const;
 
     const HostOptions &options_;
-    QList<Job> jobs_;
+    QList<PictureJob> jobs_;
     QStringList labels_;  // a worker's names for its pictures
     QList<Preset> presets_;
     QString error_;
@@ -521,7 +417,7 @@ QString BatchRun::PictureName(qsizetype index) const {
 }
 
 bool BatchRun::PaintPicture(qsizetype index) {
-    const Job &job = jobs_[index];
+    const PictureJob &job = jobs_[index];
     const QString name = PictureName(index);
     pictureResult_ = kExitOk;
     // A worker tells the main process where each picture's messages end, whichever way it ends.
@@ -576,7 +472,7 @@ QImage BatchRun::NextPicture(qsizetype index, PictureTimes *times) {
 // Hands the picture over (not shared: the result is then written into the same pixels) and clicks
 // "Run". kExitOk when the session holds a result; kExitModule when the module cannot run at all.
 // `original`, when asked for, is the picture as the module got it.
-int BatchRun::RunModule(QImage picture, const Job &job, QImage *original, PictureTimes *times) {
+int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original, PictureTimes *times) {
     QElapsedTimer clock;
     clock.start();
     // Three bytes a pixel rather than four: less memory beside the working images, and rows
@@ -611,7 +507,7 @@ int BatchRun::RunModule(QImage picture, const Job &job, QImage *original, Pictur
 
 // The session's result, with the picture's alpha channel where the output keeps one, goes to a
 // writer thread; ReportWrite waits for it.
-void BatchRun::StartWrite(const Job &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times) {
+void BatchRun::StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times) {
     QElapsedTimer clock;
     clock.start();
     QImage result = session_.Picture();
