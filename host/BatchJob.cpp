@@ -6,6 +6,7 @@
 #include "GrowthAnimation.h"
 #include "HostSession.h"
 #include "Looks.h"
+#include "OutputPlan.h"
 #include "PanelAutomation.h"
 #include "PictureFiles.h"
 #include "WorkerPool.h"
@@ -14,17 +15,15 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
-#include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <optional>
 #include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -100,108 +99,6 @@ private:
 };
 
 double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / 1e6; }
-
-struct Job {
-    QString input;
-    QString output;
-};
-
-bool IsFolder(const QString &path) {
-    struct stat status {};
-    return ::stat(NativeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Makes a folder and the folders above it; false with errno set.
-bool MakeFolders(const QString &path) {
-    const QByteArray name = NativeName(path);
-    for (qsizetype slash = 0;;) {
-        slash = name.indexOf('/', slash + 1);
-        const QByteArray part = slash < 0 ? name : name.left(slash);
-        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return false;
-        if (slash < 0) break;
-    }
-    if (IsFolder(path)) return true;
-    errno = ENOTDIR;
-    return false;
-}
-
-// Why no file can be made in the folder (an errno value), or 0.
-int FolderProblem(const QString &folder) {
-    const QByteArray name = NativeName(folder);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0) return errno;
-    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
-    return ::access(name.constData(), W_OK) == 0 ? 0 : errno;
-}
-
-// The file's own path with every link resolved; empty when it does not exist.
-QString RealPath(const QString &path) {
-    char resolved[PATH_MAX];
-    return ::realpath(NativeName(path).constData(), resolved) != nullptr ? NameFromNative(QByteArray(resolved)) : QString();
-}
-
-QString FolderOf(const QString &path) {
-    const QString folder = QFileInfo(path).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
-
-// Pairs every input with its output and checks them all before anything runs: every folder is
-// writable, no two results share a file, nothing but a regular file is replaced, an input only
-// with --overwrite, and in folder mode (where the user named no file) no existing file either.
-int PlanOutputs(const HostOptions &options, QList<Job> *jobs, QString *error) {
-    const bool folder = options.inputs.size() > 1 || IsFolder(options.output) || options.output.endsWith(QLatin1Char('/'));
-    if (folder) {
-        if (!MakeFolders(options.output)) {
-            *error = QStringLiteral("%1: cannot make the output folder: %2").arg(options.output, SystemReason(errno));
-            return kExitOutput;
-        }
-        for (const QString &input : options.inputs) {
-            QString name = QFileInfo(input).fileName();
-            if (WriteFormatFor(name).isEmpty()) name = QFileInfo(input).completeBaseName() + QStringLiteral(".png");
-            jobs->append({input, options.output.endsWith(QLatin1Char('/')) ? options.output + name : options.output + QLatin1Char('/') + name});
-        }
-    } else {
-        if (WriteFormatFor(options.output).isEmpty()) {
-            *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2")
-                         .arg(options.output, WritableSuffixes().join(QStringLiteral(", ")));
-            return kExitUsage;
-        }
-        jobs->append({options.inputs.first(), options.output});
-    }
-    QStringList inputs;
-    for (const QString &input : options.inputs) inputs << RealPath(input);
-    QHash<QString, QString> planned;  // the real path of every result, to the input it comes from
-    for (const Job &job : *jobs) {
-        const OutputTarget target = InspectOutput(job.output);
-        if (!target.problem.isEmpty()) {
-            *error = target.problem;
-            return kExitOutput;
-        }
-        const QString folderPath = FolderOf(target.path);
-        if (const int reason = FolderProblem(folderPath); reason != 0) {
-            *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(reason));
-            return kExitOutput;
-        }
-        const QString key = target.exists ? RealPath(target.path) : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
-        if (const auto other = planned.constFind(key); other != planned.constEnd()) {
-            *error = QStringLiteral("%1 and %2 would both be written to %3; only one result would be left")
-                         .arg(other.value(), job.input, job.output);
-            return kExitOutput;
-        }
-        planned.insert(key, job.input);
-        if (!target.exists || options.overwrite) continue;
-        const qsizetype input = inputs.indexOf(key);
-        if (input >= 0) {
-            *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it").arg(job.output, options.inputs[input]);
-            return kExitOutput;
-        }
-        if (folder) {
-            *error = QStringLiteral("%1 already exists and would be replaced; pass --overwrite to allow it").arg(job.output);
-            return kExitOutput;
-        }
-    }
-    return kExitOk;
-}
 
 // The alpha channel of a picture (16 bits deep where the picture's is), or a null image when it
 // has none or is opaque all over.
@@ -324,6 +221,355 @@ int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &orig
     return kExitOk;
 }
 
+double Pixels(QSize size) { return static_cast<double>(size.width()) * size.height(); }
+
+// Where a picture's time went, for --timings.
+struct PictureTimes {
+    std::chrono::nanoseconds decode{}, convert{}, serving{}, moduleRun{}, prepare{};
+};
+
+// One --batch (or --list-controls) run, in its steps: plan the jobs, load the module, open its
+// tool window, apply the settings, then paint the pictures one by one. Every step reports its own
+// failure and returns its exit code, or kExitOk.
+class BatchRun {
+public:
+    explicit BatchRun(const HostOptions &options) : options_(options) {}
+    // The listener refers to the stage echo, which goes before the module.
+    ~BatchRun() { session_.SetListener({}); }
+    BatchRun(const BatchRun &) = delete;
+    BatchRun &operator=(const BatchRun &) = delete;
+
+    int Run();
+
+private:
+    int PlanJobs();
+    int LoadModule();
+    int PrepareSession();
+    int OpenToolWindow();
+    int ApplySettings();
+    int PaintPictures();
+
+    // One picture: false when the module cannot run at all and no further picture is tried.
+    bool PaintPicture(qsizetype index);
+    QImage NextPicture(qsizetype index, PictureTimes *times);
+    int RunModule(QImage picture, const PictureJob &job, QImage *original, PictureTimes *times);
+    void StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times);
+    bool SaveGrowth(const QImage &original, const QString &name);
+    void ReportWrite();
+
+    // The first failure sets the exit code; every failure sets the picture's own.
+    void Note(int code) {
+        if (result_ == kExitOk) result_ = code;
+        pictureResult_ = code;
+    }
+    bool IsWorker() const { return !labels_.isEmpty(); }
+    QString PictureName(qsizetype index) const;
+
+    const HostOptions &options_;
+    QList<PictureJob> jobs_;
+    QStringList labels_;  // a worker's names for its pictures
+    QList<Preset> presets_;
+    QString error_;
+    std::future<ReadResult> reading_;
+    // Declared before the module: the tool window is shut down while the pictures it was lent live.
+    HostSession session_;
+    std::unique_ptr<EffectModule> module_;
+    PanelAutomation panel_{nullptr};
+    QList<PanelSetting> defaults_;
+    std::optional<StageEcho> echo_;
+    HostSession::Listener listener_;
+    int result_ = kExitOk;
+    int pictureResult_ = kExitOk;
+    // The result still being written, with what its report needs. Settled before anything of
+    // the next picture is reported, so that messages and the exit code keep the pictures' order.
+    struct PendingWrite {
+        std::future<WriteOutcome> outcome;
+        QString name, input, output;
+        QSize size;
+        PictureTimes times;
+    } pending_;
+};
+
+int BatchRun::Run() {
+    if (int code = PlanJobs(); code != kExitOk) return code;
+    if (!jobs_.isEmpty()) reading_ = StartReading(jobs_.first().input, options_.maxMegapixels);
+    for (const auto step : {&BatchRun::LoadModule, &BatchRun::PrepareSession, &BatchRun::OpenToolWindow, &BatchRun::ApplySettings})
+        if (const int code = (this->*step)(); code != kExitOk) return code;
+    if (options_.listControls) {
+        for (const QString &line : panel_.DescribeControls(defaults_)) std::printf("%s\n", qPrintable(line));
+        return kExitOk;
+    }
+    if (!options_.batch) return kExitOk;
+    if (options_.seed && !panel_.SetSeed(*options_.seed, &error_)) {
+        Fail(error_);
+        return kExitUsage;
+    }
+    // The settings are known to be sound: now the pictures may go to worker processes.
+    if (UsesWorkers(options_, jobs_.size())) {
+        QList<WorkerJob> work;
+        for (qsizetype i = 0; i < jobs_.size(); ++i)
+            work.append({jobs_[i].input, jobs_[i].output, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs_.size()).arg(jobs_[i].input)});
+        return RunInWorkers(options_, module_->Path(), work);
+    }
+    return PaintPictures();
+}
+
+// The presets, and every input paired with its output: a worker's from its command line, the
+// main process's planned and checked before anything runs.
+int BatchRun::PlanJobs() {
+    if (!ReadPresetOptions(options_, &presets_, &error_)) {
+        Fail(error_);
+        return kExitUsage;
+    }
+    for (const QString &job : options_.workerJobs) {
+        const QStringList parts = job.split(QLatin1Char('\n'));
+        labels_ << parts[0];
+        jobs_.append({parts[1], parts[2]});
+    }
+    if (options_.batch && options_.workerJobs.isEmpty()) {
+        if (const int code = PlanOutputs(options_, &jobs_, &error_); code != kExitOk) {
+            Fail(error_);
+            return code;
+        }
+    }
+    return kExitOk;
+}
+
+int BatchRun::LoadModule() {
+    const QString modulePath = LocateModule(options_.module, &error_);
+    if (modulePath.isEmpty()) {
+        Fail(error_);
+        return kExitModule;
+    }
+    module_ = EffectModule::Load(modulePath, &error_);
+    if (!module_) {
+        Fail(error_);
+        return kExitModule;
+    }
+    if (!module_->VersionMatches() && options_.workerJobs.isEmpty())
+        Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
+                  .arg(module_->Path()).arg(module_->Version()).arg(kPlugInVersion));
+    if (!options_.quiet && options_.batch && options_.workerJobs.isEmpty())
+        Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module_->Name(), module_->Path()));
+    return kExitOk;
+}
+
+// What the host answers besides the picture: contours and the background tile.
+int BatchRun::PrepareSession() {
+    session_.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
+    session_.SetContours(options_.contours);
+    if (!options_.tile.isEmpty()) {
+        const QImage tile = ReadPicture(options_.tile, options_.maxMegapixels, &error_);
+        if (tile.isNull()) {
+            Fail(QStringLiteral("tile ") + error_);
+            return kExitInput;
+        }
+        session_.SetTile(tile);
+    }
+    return kExitOk;
+}
+
+int BatchRun::OpenToolWindow() {
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    module_->Execute(0, &HostSession::Callback, session_.Context(), 1);
+    // Let the window be shown and exposed as under an editor's event loop, so that the panel's
+    // own repaints during a run reach the screen (and the stage echo).
+    QApplication::processEvents();
+    panel_ = PanelAutomation(PanelAutomation::FindToolWindow(before));
+    if (!panel_.HasWindow()) {
+        Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module_->Path(), QLatin1String(PanelAutomation::kWindowName)));
+        return kExitModule;
+    }
+    return kExitOk;
+}
+
+// --preset and --set on the window, whose settings as it opened are the defaults.
+int BatchRun::ApplySettings() {
+    defaults_ = ReadSettings(panel_.Window());
+    if (const int code = ApplySettingOptions(panel_, options_, presets_, defaults_, &error_); code != kExitOk) {
+        Fail(error_);
+        return code;
+    }
+    return kExitOk;
+}
+
+int BatchRun::PaintPictures() {
+    QApplication::processEvents();
+    echo_.emplace(panel_.Window(), QString(), options_.quiet);
+    listener_ = {[this](int32_t request) {
+                     // The stage label still shows the last run's end when a run starts.
+                     if (request == RequestOutputImage) echo_->Skip();
+                     else echo_->Check();
+                 },
+                 {}, {}};
+    session_.SetListener(listener_);
+    for (qsizetype i = 0; i < jobs_.size(); ++i)
+        if (!PaintPicture(i)) return kExitModule;
+    ReportWrite();
+    session_.SetListener({});
+    return result_;
+}
+
+QString BatchRun::PictureName(qsizetype index) const {
+    if (IsWorker()) return labels_[index];
+    const QString &input = jobs_[index].input;
+    return jobs_.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(index + 1).arg(jobs_.size()).arg(input) : input;
+}
+
+bool BatchRun::PaintPicture(qsizetype index) {
+    const PictureJob &job = jobs_[index];
+    const QString name = PictureName(index);
+    pictureResult_ = kExitOk;
+    // A worker tells the main process where each picture's messages end, whichever way it ends.
+    const WorkerPictureDone done(IsWorker(), index, pictureResult_);
+    echo_->SetPrefix(name);
+    echo_->Reset();
+
+    PictureTimes times;
+    QImage picture = NextPicture(index, &times);
+    if (picture.isNull()) return true;
+    const QSize size = picture.size();
+    // The effect paints colour; the alpha channel goes back as it came.
+    const QImage alpha = AlphaChannel(picture);
+    const bool recordGrowth = !options_.animation.isEmpty() || !options_.framesFolder.isEmpty();
+    QImage original;
+    const int ran = RunModule(std::move(picture), job, recordGrowth ? &original : nullptr, &times);
+    if (ran == kExitModule) return false;
+    if (ran != kExitOk) return true;
+    StartWrite(job, name, size, alpha, times);
+    if (recordGrowth && !SaveGrowth(original, name)) return true;
+    // Beside a large picture the result is written before the next one comes in; a worker
+    // reports each picture whole before it marks the picture's end.
+    if (IsWorker() || index + 1 == jobs_.size() || Pixels(size) > kReadAheadPixels) ReportWrite();
+    return true;
+}
+
+// The picture of job `index` once it is read, with the next one's reading started beside a
+// picture small enough. Null when it cannot be painted, which is reported.
+QImage BatchRun::NextPicture(qsizetype index, PictureTimes *times) {
+    if (!reading_.valid()) reading_ = StartReading(jobs_[index].input, options_.maxMegapixels);
+    ReadResult read = reading_.get();
+    QImage picture = std::exchange(read.picture, QImage());
+    times->decode = read.time;
+    if (index + 1 < jobs_.size() && Pixels(picture.size()) <= kReadAheadPixels)
+        reading_ = StartReading(jobs_[index + 1].input, options_.maxMegapixels);
+    if (picture.isNull()) {
+        ReportWrite();
+        Fail(read.error);
+        Note(kExitInput);
+        return {};
+    }
+    const QSize size = picture.size();
+    if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
+        ReportWrite();
+        Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(jobs_[index].input).arg(size.width()).arg(size.height()));
+        Note(kExitInput);
+        return {};
+    }
+    return picture;
+}
+
+// Hands the picture over (not shared: the result is then written into the same pixels) and clicks
+// "Run". kExitOk when the session holds a result; kExitModule when the module cannot run at all.
+// `original`, when asked for, is the picture as the module got it.
+int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original, PictureTimes *times) {
+    QElapsedTimer clock;
+    clock.start();
+    // Three bytes a pixel rather than four: less memory beside the working images, and rows
+    // that go to and from them by plain copies.
+    if (picture.format() == QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_BGR888);
+    if (original != nullptr) *original = picture.copy();
+    session_.SetPicture(std::exchange(picture, QImage()));
+    times->convert = std::chrono::nanoseconds(clock.nsecsElapsed());
+    session_.ResetServingTime();
+    const int runsBefore = session_.CompletedRuns();
+    clock.restart();
+    const bool ran = panel_.ClickRun(&error_);
+    const auto click = std::chrono::nanoseconds(clock.nsecsElapsed());
+    ReportWrite();  // the result before, written meanwhile
+    if (!ran) {
+        Fail(error_);
+        Note(kExitModule);
+        return kExitModule;
+    }
+    times->serving = session_.ServingTime();
+    times->moduleRun = click - times->serving;
+    session_.ReleaseRunImages();
+    echo_->Check();
+    if (session_.CompletedRuns() == runsBefore) {
+        const QString stage = panel_.StageText();
+        Fail(QStringLiteral("%1: the run handed back no picture%2").arg(job.input, stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage)));
+        Note(kExitNoResult);
+        return kExitNoResult;
+    }
+    return kExitOk;
+}
+
+// The session's result, with the picture's alpha channel where the output keeps one, goes to a
+// writer thread; ReportWrite waits for it.
+void BatchRun::StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times) {
+    QElapsedTimer clock;
+    clock.start();
+    QImage result = session_.Picture();
+    WriteOptions write = options_.write;
+    if (!alpha.isNull()) {
+        const QString format = WriteFormatFor(job.output);
+        if (FormatKeepsAlpha(format)) {
+            result = WithAlpha(result, alpha);
+            // Lossy WebP changes alpha too; its lossless mode keeps it exactly.
+            if (format == QLatin1String("webp")) write.quality = 100;
+        } else {
+            Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
+                      .arg(job.output, format.toUpper(), job.input));
+        }
+    }
+    pending_.times = times;
+    pending_.times.prepare = std::chrono::nanoseconds(clock.nsecsElapsed());
+    pending_.outcome = StartWriting(std::move(result), job.output, write);
+    pending_.name = name;
+    pending_.input = job.input;
+    pending_.output = job.output;
+    pending_.size = size;
+}
+
+// The growth of the picture just painted, reported after its result. False when it failed.
+bool BatchRun::SaveGrowth(const QImage &original, const QString &name) {
+    ReportWrite();
+    echo_->SetQuiet(true);
+    const int code = WriteGrowth(panel_, session_, original, options_, name, &error_);
+    echo_->SetQuiet(options_.quiet);
+    session_.SetListener(listener_);
+    if (code == kExitOk) return true;
+    Fail(error_);
+    Note(code);
+    return false;
+}
+
+// Waits for the result being written, if any, and reports it.
+void BatchRun::ReportWrite() {
+    if (!pending_.outcome.valid()) return;
+    const WriteOutcome outcome = pending_.outcome.get();
+    if (!outcome.written) {
+        Fail(outcome.error);
+        Note(kExitOutput);
+        return;
+    }
+    if (!options_.quiet) Print(QStringLiteral("%1: wrote %2").arg(pending_.name, pending_.output));
+    if (!options_.timings) return;
+    const PictureTimes &t = pending_.times;
+    const auto hostWork = t.convert + t.serving;
+    const auto encode = t.prepare + outcome.time;
+    const auto total = t.decode + hostWork + t.moduleRun + encode;
+    Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
+                         "module %9 ms, encode %10 ms, total %11 ms")
+              .arg(pending_.input).arg(pending_.size.width()).arg(pending_.size.height())
+              .arg(Milliseconds(t.decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
+              .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
+              .arg(Milliseconds(t.convert), 0, 'f', 1).arg(Milliseconds(t.serving), 0, 'f', 1)
+              .arg(Milliseconds(t.moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1)
+              .arg(Milliseconds(total), 0, 'f', 1));
+}
+
 }  // namespace
 
 QString LocateModule(const QString &requested, QString *error) {
@@ -337,245 +583,7 @@ QString LocateModule(const QString &requested, QString *error) {
 
 int RunBatch(const HostOptions &options) {
     if (options.listLooks) return ListLooks();
-    QList<Job> jobs;
-    QString error;
-    QList<Preset> presets;
-    if (!ReadPresetOptions(options, &presets, &error)) {
-        Fail(error);
-        return kExitUsage;
-    }
-    QStringList labels;  // a worker's names for its pictures
-    for (const QString &job : options.workerJobs) {
-        const QStringList parts = job.split(QLatin1Char('\n'));
-        labels << parts[0];
-        jobs.append({parts[1], parts[2]});
-    }
-    if (options.batch && options.workerJobs.isEmpty()) {
-        if (const int code = PlanOutputs(options, &jobs, &error); code != kExitOk) {
-            Fail(error);
-            return code;
-        }
-    }
-
-    std::future<ReadResult> reading;
-    if (!jobs.isEmpty()) reading = StartReading(jobs.first().input, options.maxMegapixels);
-
-    // Declared before the module: the tool window is shut down while the pictures it was lent live.
-    HostSession session;
-    const QString modulePath = LocateModule(options.module, &error);
-    if (modulePath.isEmpty()) {
-        Fail(error);
-        return kExitModule;
-    }
-    std::unique_ptr<EffectModule> module = EffectModule::Load(modulePath, &error);
-    if (!module) {
-        Fail(error);
-        return kExitModule;
-    }
-    if (!module->VersionMatches() && options.workerJobs.isEmpty())
-        Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
-                  .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion));
-    if (!options.quiet && options.batch && options.workerJobs.isEmpty())
-        Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module->Name(), module->Path()));
-
-    session.SetKeepHistory(false);  // no undo in a batch: results go straight into the decoded pixels
-    session.SetContours(options.contours);
-    if (!options.tile.isEmpty()) {
-        const QImage tile = ReadPicture(options.tile, options.maxMegapixels, &error);
-        if (tile.isNull()) {
-            Fail(QStringLiteral("tile ") + error);
-            return kExitInput;
-        }
-        session.SetTile(tile);
-    }
-
-    const QList<QWidget *> before = QApplication::topLevelWidgets();
-    module->Execute(0, &HostSession::Callback, session.Context(), 1);
-    // Let the window be shown and exposed as under an editor's event loop, so that the panel's
-    // own repaints during a run reach the screen (and the stage echo below).
-    QApplication::processEvents();
-    PanelAutomation panel(PanelAutomation::FindToolWindow(before));
-    if (!panel.HasWindow()) {
-        Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module->Path(), QLatin1String(PanelAutomation::kWindowName)));
-        return kExitModule;
-    }
-    const QList<PanelSetting> defaults = ReadSettings(panel.Window());
-    if (const int code = ApplySettingOptions(panel, options, presets, defaults, &error); code != kExitOk) {
-        Fail(error);
-        return code;
-    }
-    if (options.listControls) {
-        for (const QString &line : panel.DescribeControls(defaults)) std::printf("%s\n", qPrintable(line));
-        return kExitOk;
-    }
-    if (!options.batch) return kExitOk;
-    if (options.seed && !panel.SetSeed(*options.seed, &error)) {
-        Fail(error);
-        return kExitUsage;
-    }
-    // The settings are known to be sound: now the pictures may go to worker processes.
-    if (UsesWorkers(options, jobs.size())) {
-        QList<WorkerJob> work;
-        for (qsizetype i = 0; i < jobs.size(); ++i)
-            work.append({jobs[i].input, jobs[i].output, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(jobs[i].input)});
-        return RunInWorkers(options, module->Path(), work);
-    }
-    QApplication::processEvents();
-
-    StageEcho echo(panel.Window(), QString(), options.quiet);
-    const HostSession::Listener listener{[&](int32_t request) {
-                                             // The stage label still shows the last run's end when a run starts.
-                                             if (request == RequestOutputImage) echo.Skip();
-                                             else echo.Check();
-                                         },
-                                         {}, {}};
-    session.SetListener(listener);
-
-    int result = kExitOk;
-    int pictureResult = kExitOk;
-    const auto note = [&](int code) {
-        if (result == kExitOk) result = code;
-        pictureResult = code;
-    };
-    // The result still being written, with what its report needs. Settled before anything of
-    // the next picture is reported, so that messages and the exit code keep the pictures' order.
-    struct PendingWrite {
-        std::future<WriteOutcome> outcome;
-        QString name, input, output;
-        QSize size;
-        std::chrono::nanoseconds decode{}, convert{}, serving{}, moduleRun{}, prepare{};
-    } pending;
-    const auto settle = [&] {
-        if (!pending.outcome.valid()) return;
-        const WriteOutcome outcome = pending.outcome.get();
-        if (!outcome.written) {
-            Fail(outcome.error);
-            note(kExitOutput);
-            return;
-        }
-        if (!options.quiet) Print(QStringLiteral("%1: wrote %2").arg(pending.name, pending.output));
-        if (options.timings) {
-            const auto hostWork = pending.convert + pending.serving;
-            const auto encode = pending.prepare + outcome.time;
-            const auto total = pending.decode + hostWork + pending.moduleRun + encode;
-            Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
-                                 "module %9 ms, encode %10 ms, total %11 ms")
-                      .arg(pending.input).arg(pending.size.width()).arg(pending.size.height())
-                      .arg(Milliseconds(pending.decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
-                      .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
-                      .arg(Milliseconds(pending.convert), 0, 'f', 1).arg(Milliseconds(pending.serving), 0, 'f', 1)
-                      .arg(Milliseconds(pending.moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1)
-                      .arg(Milliseconds(total), 0, 'f', 1));
-        }
-    };
-    const bool worker = !labels.isEmpty();
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        const Job &job = jobs[i];
-        const QString name = worker ? labels[i]
-                             : jobs.size() > 1 ? QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs.size()).arg(job.input) : job.input;
-        pictureResult = kExitOk;
-        // A worker tells the main process where each picture's messages end, whichever way it ends.
-        const WorkerPictureDone done(worker, i, pictureResult);
-        echo.SetPrefix(name);
-        echo.Reset();
-
-        if (!reading.valid()) reading = StartReading(job.input, options.maxMegapixels);
-        ReadResult read = reading.get();
-        QImage picture = std::exchange(read.picture, QImage());
-        const auto decode = read.time;
-        if (i + 1 < jobs.size() && static_cast<double>(picture.width()) * picture.height() <= kReadAheadPixels)
-            reading = StartReading(jobs[i + 1].input, options.maxMegapixels);
-        if (picture.isNull()) {
-            settle();
-            Fail(read.error);
-            note(kExitInput);
-            continue;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const QSize size = picture.size();
-        if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
-            settle();
-            Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(job.input).arg(size.width()).arg(size.height()));
-            note(kExitInput);
-            continue;
-        }
-
-        // The effect paints colour; the alpha channel goes back as it came.
-        const QImage alpha = AlphaChannel(picture);
-        clock.restart();
-        // Three bytes a pixel rather than four: less memory beside the working images, and rows
-        // that go to and from them by plain copies.
-        if (picture.format() == QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_BGR888);
-        // Handed over, not shared: the result is then written into the same pixels.
-        const bool recordGrowth = !options.animation.isEmpty() || !options.framesFolder.isEmpty();
-        const QImage original = recordGrowth ? picture.copy() : QImage();
-        session.SetPicture(std::exchange(picture, QImage()));
-        const auto convert = std::chrono::nanoseconds(clock.nsecsElapsed());
-        session.ResetServingTime();
-        const int runsBefore = session.CompletedRuns();
-        clock.restart();
-        const bool ran = panel.ClickRun(&error);
-        const auto click = std::chrono::nanoseconds(clock.nsecsElapsed());
-        settle();  // the result before, written meanwhile
-        if (!ran) {
-            Fail(error);
-            note(kExitModule);
-            return kExitModule;
-        }
-        const auto serving = session.ServingTime();
-        session.ReleaseRunImages();
-        echo.Check();
-        if (session.CompletedRuns() == runsBefore) {
-            const QString stage = panel.StageText();
-            Fail(QStringLiteral("%1: the run handed back no picture%2").arg(job.input, stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage)));
-            note(kExitNoResult);
-            continue;
-        }
-
-        clock.restart();
-        QImage result = session.Picture();
-        WriteOptions write = options.write;
-        if (!alpha.isNull()) {
-            const QString format = WriteFormatFor(job.output);
-            if (FormatKeepsAlpha(format)) {
-                result = WithAlpha(result, alpha);
-                // Lossy WebP changes alpha too; its lossless mode keeps it exactly.
-                if (format == QLatin1String("webp")) write.quality = 100;
-            } else {
-                Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
-                          .arg(job.output, format.toUpper(), job.input));
-            }
-        }
-        pending.prepare = std::chrono::nanoseconds(clock.nsecsElapsed());
-        pending.outcome = StartWriting(std::move(result), job.output, write);
-        pending.name = name;
-        pending.input = job.input;
-        pending.output = job.output;
-        pending.size = size;
-        pending.decode = decode;
-        pending.convert = convert;
-        pending.serving = serving;
-        pending.moduleRun = click - serving;
-        if (recordGrowth) {
-            settle();  // the result's report comes before the growth's
-            echo.SetQuiet(true);
-            const int code = WriteGrowth(panel, session, original, options, name, &error);
-            echo.SetQuiet(options.quiet);
-            session.SetListener(listener);
-            if (code != kExitOk) {
-                Fail(error);
-                note(code);
-                continue;
-            }
-        }
-        // Beside a large picture the result is written before the next one comes in; a worker
-        // reports each picture whole before it marks the picture's end.
-        if (worker || i + 1 == jobs.size() || static_cast<double>(size.width()) * size.height() > kReadAheadPixels) settle();
-    }
-    settle();
-    session.SetListener({});
-    return result;
+    return BatchRun(options).Run();
 }
 
 }  // namespace host

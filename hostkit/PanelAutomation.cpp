@@ -7,19 +7,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaProperty>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTabWidget>
 
 #include <cmath>
-#include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace host {
 
@@ -58,96 +56,121 @@ uint ToolkitColor(const QColor &color) {
 }
 
 
-// A property value from text, by the property's type.
-bool ConvertText(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
-    const int type = property.metaType().id();
-    if (property.isEnumType()) {
-        bool ok = false;
-        const QMetaEnum meta = property.enumerator();
-        int number = meta.keysToValue(text.trimmed().toLatin1().constData(), &ok);
-        if (!ok) number = text.trimmed().toInt(&ok);
-        if (!ok) {
-            *error = QStringLiteral("'%1' is not one of the values of %2").arg(text, QString::fromLatin1(meta.name()));
+// Text to a property value, one converter per property type: each sets `value`, or `error`
+// (without the control's name) when the text is not a value of the type.
+using TextConverter = bool (*)(const QMetaProperty &property, const QString &text, QVariant *value, QString *error);
+
+// An enumerator's name or its number.
+bool ToEnumerator(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    bool ok = false;
+    const QMetaEnum meta = property.enumerator();
+    int number = meta.keysToValue(text.trimmed().toLatin1().constData(), &ok);
+    if (!ok) number = text.trimmed().toInt(&ok);
+    if (!ok) {
+        *error = QStringLiteral("'%1' is not one of the values of %2").arg(text, QString::fromLatin1(meta.name()));
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool ToFlag(const QMetaProperty &, const QString &text, QVariant *value, QString *error) {
+    bool flag = false;
+    if (!ParseFlag(text, &flag)) {
+        *error = QStringLiteral("'%1' is not 0 or 1").arg(text);
+        return false;
+    }
+    *value = flag;
+    return true;
+}
+
+// A whole number (decimal or 0x hex) that the type holds; an unsigned int, the toolkit's colour
+// word, also takes #RRGGBB.
+template <class Integer>
+bool ToInteger(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    qlonglong number = 0;
+    QColor color;
+    if (std::is_same_v<Integer, uint> && text.trimmed().startsWith(QLatin1Char('#'))) {
+        if (!ParseColor(text, &color)) {
+            *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
             return false;
         }
-        *value = number;
-        return true;
+        number = ToolkitColor(color);
+    } else if (!ParseInteger(text, &number)) {
+        *error = QStringLiteral("'%1' is not a whole number").arg(text);
+        return false;
     }
-    switch (type) {
-        case QMetaType::Bool: {
-            bool flag = false;
-            if (!ParseFlag(text, &flag)) {
-                *error = QStringLiteral("'%1' is not 0 or 1").arg(text);
-                return false;
-            }
-            *value = flag;
-            return true;
-        }
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort: {
-            qlonglong number = 0;
-            QColor color;
-            if (type == QMetaType::UInt && text.trimmed().startsWith(QLatin1Char('#'))) {
-                if (!ParseColor(text, &color)) {
-                    *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
-                    return false;
-                }
-                number = ToolkitColor(color);
-            } else if (!ParseInteger(text, &number)) {
-                *error = QStringLiteral("'%1' is not a whole number").arg(text);
-                return false;
-            }
-            const bool fits = type == QMetaType::Int ? number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
-                            : type == QMetaType::UInt ? number >= 0 && number <= std::numeric_limits<uint>::max()
-                            : type == QMetaType::Short ? number >= std::numeric_limits<short>::min() && number <= std::numeric_limits<short>::max()
-                            : type == QMetaType::UShort ? number >= 0 && number <= std::numeric_limits<ushort>::max()
-                            : type == QMetaType::ULongLong ? number >= 0 : true;
-            if (!fits) {
-                *error = QStringLiteral("%1 is out of the range of the property's type").arg(text);
-                return false;
-            }
-            *value = QVariant(number);
-            value->convert(property.metaType());
-            return true;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            bool ok = false;
-            const double number = text.trimmed().toDouble(&ok);
-            if (!ok || !std::isfinite(number)) {
-                *error = QStringLiteral("'%1' is not a number").arg(text);
-                return false;
-            }
-            *value = number;
-            value->convert(property.metaType());
-            return true;
-        }
-        case QMetaType::QString:
-            *value = text;
-            return true;
-        case QMetaType::QColor: {
-            QColor color;
-            if (!ParseColor(text, &color)) {
-                *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
-                return false;
-            }
-            *value = color;
-            return true;
-        }
-        default: {
-            QVariant converted(text);
-            if (!converted.convert(property.metaType())) {
-                *error = QStringLiteral("cannot turn '%1' into a %2").arg(text, QString::fromLatin1(property.typeName()));
-                return false;
-            }
-            *value = converted;
-            return true;
-        }
+    if (!std::in_range<Integer>(number)) {
+        *error = QStringLiteral("%1 is out of the range of the property's type").arg(text);
+        return false;
     }
+    *value = QVariant(number);
+    value->convert(property.metaType());
+    return true;
+}
+
+bool ToDecimal(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number)) {
+        *error = QStringLiteral("'%1' is not a number").arg(text);
+        return false;
+    }
+    *value = number;
+    value->convert(property.metaType());
+    return true;
+}
+
+bool ToText(const QMetaProperty &, const QString &text, QVariant *value, QString *) {
+    *value = text;
+    return true;
+}
+
+bool ToColour(const QMetaProperty &, const QString &text, QVariant *value, QString *error) {
+    QColor color;
+    if (!ParseColor(text, &color)) {
+        *error = QStringLiteral("'%1' is not a colour; write #RRGGBB").arg(text);
+        return false;
+    }
+    *value = color;
+    return true;
+}
+
+// Any other type, as far as Qt converts text to it.
+bool ToOtherType(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    QVariant converted(text);
+    if (!converted.convert(property.metaType())) {
+        *error = QStringLiteral("cannot turn '%1' into a %2").arg(text, QString::fromLatin1(property.typeName()));
+        return false;
+    }
+    *value = converted;
+    return true;
+}
+
+constexpr struct {
+    QMetaType::Type type;
+    TextConverter convert;
+} kConverters[] = {
+    {QMetaType::Bool, ToFlag},
+    {QMetaType::Int, ToInteger<int>},
+    {QMetaType::UInt, ToInteger<uint>},
+    {QMetaType::LongLong, ToInteger<qlonglong>},
+    {QMetaType::ULongLong, ToInteger<qulonglong>},
+    {QMetaType::Short, ToInteger<short>},
+    {QMetaType::UShort, ToInteger<ushort>},
+    {QMetaType::Double, ToDecimal},
+    {QMetaType::Float, ToDecimal},
+    {QMetaType::QString, ToText},
+    {QMetaType::QColor, ToColour},
+};
+
+// A property value from text, by the property's type.
+bool ConvertText(const QMetaProperty &property, const QString &text, QVariant *value, QString *error) {
+    if (property.isEnumType()) return ToEnumerator(property, text, value, error);
+    const int type = property.metaType().id();
+    for (const auto &converter : kConverters)
+        if (converter.type == type) return converter.convert(property, text, value, error);
+    return ToOtherType(property, text, value, error);
 }
 
 // Writes one property and reads it back: a control that clamps or rejects the value shows it.
@@ -231,216 +254,174 @@ bool SetRange(QObject *slider, const QString &text, QString *error) {
     return WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error) && WriteProperty(slider, QStringLiteral("PosRight"), highText, error);
 }
 
-bool SetByKind(QObject *object, const QString &text, QString *error) {
-    const QString control = object->objectName();
-    if (auto *spin = qobject_cast<QSpinBox *>(object)) {
-        qlonglong value = 0;
-        if (!ParseInteger(text, &value)) {
-            *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, static_cast<double>(value), spin->minimum(), spin->maximum(), error)) return false;
-        spin->setValue(static_cast<int>(value));
-        return true;
+bool SetNumber(QObject *object, const QString &text, QString *error) {
+    auto *spin = static_cast<QSpinBox *>(object);
+    qlonglong value = 0;
+    if (!ParseInteger(text, &value)) {
+        *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(spin->objectName(), text);
+        return false;
     }
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(object)) {
-        bool ok = false;
-        const double value = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value)) {
-            *error = QStringLiteral("%1 takes a number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, value, spin->minimum(), spin->maximum(), error)) return false;
-        spin->setValue(value);
-        return true;
+    if (!CheckRange(spin->objectName(), static_cast<double>(value), spin->minimum(), spin->maximum(), error)) return false;
+    spin->setValue(static_cast<int>(value));
+    return true;
+}
+
+bool SetDecimal(QObject *object, const QString &text, QString *error) {
+    auto *spin = static_cast<QDoubleSpinBox *>(object);
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        *error = QStringLiteral("%1 takes a number, not '%2'").arg(spin->objectName(), text);
+        return false;
     }
-    if (auto *button = qobject_cast<QAbstractButton *>(object); button != nullptr && button->isCheckable()) {
-        bool checked = false;
-        if (!ParseFlag(text, &checked)) {
-            *error = QStringLiteral("%1 takes 0 or 1, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!checked && button->isChecked() && button->autoExclusive()) {
-            *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group").arg(control);
-            return false;
-        }
-        button->setChecked(checked);
-        return true;
+    if (!CheckRange(spin->objectName(), value, spin->minimum(), spin->maximum(), error)) return false;
+    spin->setValue(value);
+    return true;
+}
+
+// A check box, or a radio button turned on.
+bool SetCheckable(QObject *object, const QString &text, QString *error) {
+    auto *button = static_cast<QAbstractButton *>(object);
+    bool checked = false;
+    if (!ParseFlag(text, &checked)) {
+        *error = QStringLiteral("%1 takes 0 or 1, not '%2'").arg(button->objectName(), text);
+        return false;
     }
-    if (auto *combo = qobject_cast<QComboBox *>(object)) {
-        qlonglong index = 0;
-        if (!ParseInteger(text, &index)) {
-            *error = QStringLiteral("%1 takes an item index, not '%2'").arg(control, text);
-            return false;
-        }
-        if (!CheckRange(control, static_cast<double>(index), 0, combo->count() - 1, error)) return false;
-        combo->setCurrentIndex(static_cast<int>(index));
-        return true;
+    if (!checked && button->isChecked() && button->autoExclusive()) {
+        *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group").arg(button->objectName());
+        return false;
     }
-    if (auto *list = qobject_cast<QListWidget *>(object)) {
-        QList<int> items;
-        if (!ParseItemList(text, list->count(), &items, error)) return false;
-        for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
-        return true;
+    button->setChecked(checked);
+    return true;
+}
+
+bool SetChoice(QObject *object, const QString &text, QString *error) {
+    auto *combo = static_cast<QComboBox *>(object);
+    qlonglong index = 0;
+    if (!ParseInteger(text, &index)) {
+        *error = QStringLiteral("%1 takes an item index, not '%2'").arg(combo->objectName(), text);
+        return false;
     }
-    if (auto *edit = qobject_cast<QLineEdit *>(object)) {
-        edit->setText(text);
-        if (edit->text().trimmed() != text.trimmed() || !edit->hasAcceptableInput()) {
-            *error = QStringLiteral("%1 does not take the text '%2'").arg(control, text);
-            return false;
-        }
-        return true;
+    if (!CheckRange(combo->objectName(), static_cast<double>(index), 0, combo->count() - 1, error)) return false;
+    combo->setCurrentIndex(static_cast<int>(index));
+    return true;
+}
+
+// The checked items of the rule list.
+bool SetRuleList(QObject *object, const QString &text, QString *error) {
+    auto *list = static_cast<QListWidget *>(object);
+    QList<int> items;
+    if (!ParseItemList(text, list->count(), &items, error)) return false;
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+// The edit's text, which its mask or validator must take as it is.
+bool SetText(QObject *object, const QString &text, QString *error) {
+    auto *edit = static_cast<QLineEdit *>(object);
+    edit->setText(text);
+    if (edit->text().trimmed() != text.trimmed() || !edit->hasAcceptableInput()) {
+        *error = QStringLiteral("%1 does not take the text '%2'").arg(edit->objectName(), text);
+        return false;
     }
-    if (HasProperty(object, "PosLeft") && HasProperty(object, "PosRight")) return SetRange(object, text, error);
-    if (HasProperty(object, "BrushColor") && text.trimmed().startsWith(QLatin1Char('#')))
-        return WriteProperty(object, QStringLiteral("BrushColor"), text, error);
-    if (IsSemaphoreShape(object)) {
-        bool open = false;
-        if (!ParseFlag(text, &open)) {
-            *error = QStringLiteral("%1 takes 0 (closed) or 1 (open), not '%2'").arg(control, text);
-            return false;
-        }
-        // A click is what a user does: the panel stores the change for the selected rule.
-        if ((object->property("Tag").toInt() != 0) != open) QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
-        if ((object->property("Tag").toInt() != 0) != open) {
-            *error = QStringLiteral("%1 did not change when clicked").arg(control);
-            return false;
-        }
-        return true;
+    return true;
+}
+
+bool SetBrushColour(QObject *object, const QString &text, QString *error) {
+    return WriteProperty(object, QStringLiteral("BrushColor"), text, error);
+}
+
+// A growth semaphore opens or closes for the selected rule.
+bool SetSemaphore(QObject *object, const QString &text, QString *error) {
+    bool open = false;
+    if (!ParseFlag(text, &open)) {
+        *error = QStringLiteral("%1 takes 0 (closed) or 1 (open), not '%2'").arg(object->objectName(), text);
+        return false;
     }
+    // A click is what a user does: the panel stores the change for the selected rule.
+    if ((object->property("Tag").toInt() != 0) != open) QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
+    if ((object->property("Tag").toInt() != 0) != open) {
+        *error = QStringLiteral("%1 did not change when clicked").arg(object->objectName());
+        return false;
+    }
+    return true;
+}
+
+// The colour property of a colour picker, or null.
+const char *ColourPropertyOf(const QObject *object) {
     for (const char *name : {"color", "currentColor"}) {
         const int index = object->metaObject()->indexOfProperty(name);
-        if (index >= 0 && object->metaObject()->property(index).metaType().id() == QMetaType::QColor)
-            return WriteProperty(object, QString::fromLatin1(name), text, error);
+        if (index >= 0 && object->metaObject()->property(index).metaType().id() == QMetaType::QColor) return name;
     }
-    if (HasProperty(object, "value")) {
-        qlonglong value = 0;
-        if (!ParseInteger(text, &value)) {
-            *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
-            return false;
-        }
-        if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
-            !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(), object->property("maximum").toDouble(), error))
-            return false;
-        return WriteProperty(object, QStringLiteral("value"), text, error);
+    return nullptr;
+}
+
+bool SetColour(QObject *object, const QString &text, QString *error) {
+    return WriteProperty(object, QString::fromLatin1(ColourPropertyOf(object)), text, error);
+}
+
+// Any other control with a whole-number value, such as a track bar.
+bool SetValue(QObject *object, const QString &text, QString *error) {
+    const QString control = object->objectName();
+    qlonglong value = 0;
+    if (!ParseInteger(text, &value)) {
+        *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
+        return false;
     }
+    if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
+        !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(), object->property("maximum").toDouble(), error))
+        return false;
+    return WriteProperty(object, QStringLiteral("value"), text, error);
+}
+
+template <class Widget>
+bool IsA(const QObject *object, const QString &) {
+    return qobject_cast<const Widget *>(object) != nullptr;
+}
+
+bool IsCheckable(const QObject *object, const QString &) {
+    auto *button = qobject_cast<const QAbstractButton *>(object);
+    return button != nullptr && button->isCheckable();
+}
+
+bool IsRange(const QObject *object, const QString &) { return HasProperty(object, "PosLeft") && HasProperty(object, "PosRight"); }
+
+// A shape takes a colour for its brush; it takes 0 or 1 when it is a growth semaphore.
+bool IsColourForShape(const QObject *object, const QString &text) {
+    return HasProperty(object, "BrushColor") && text.trimmed().startsWith(QLatin1Char('#'));
+}
+
+bool IsSemaphore(const QObject *object, const QString &) { return IsSemaphoreShape(object); }
+
+bool IsColourPicker(const QObject *object, const QString &) { return ColourPropertyOf(object) != nullptr; }
+
+bool HasValue(const QObject *object, const QString &) { return HasProperty(object, "value"); }
+
+// How a control is set by value, by its kind: the first entry that takes the control (and the
+// text) sets it, through the control's own API where it has one.
+constexpr struct {
+    bool (*takes)(const QObject *object, const QString &text);
+    bool (*set)(QObject *object, const QString &text, QString *error);
+} kSetters[] = {
+    {IsA<QSpinBox>, SetNumber},
+    {IsA<QDoubleSpinBox>, SetDecimal},
+    {IsCheckable, SetCheckable},
+    {IsA<QComboBox>, SetChoice},
+    {IsA<QListWidget>, SetRuleList},
+    {IsA<QLineEdit>, SetText},
+    {IsRange, SetRange},
+    {IsColourForShape, SetBrushColour},
+    {IsSemaphore, SetSemaphore},
+    {IsColourPicker, SetColour},
+    {HasValue, SetValue},
+};
+
+bool SetByKind(QObject *object, const QString &text, QString *error) {
+    for (const auto &setter : kSetters)
+        if (setter.takes(object, text)) return setter.set(object, text, error);
     *error = QStringLiteral("control %1 (%2) cannot be set by value; use %1.PROPERTY=VALUE")
-                 .arg(control, QString::fromLatin1(object->metaObject()->className()));
+                 .arg(object->objectName(), QString::fromLatin1(object->metaObject()->className()));
     return false;
-}
-
-QString WithoutAccelerator(QString text) {
-    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text.simplified();
-}
-
-QString TextOf(const QWidget *widget) {
-    if (auto *label = qobject_cast<const QLabel *>(widget)) return WithoutAccelerator(label->text());
-    if (auto *button = qobject_cast<const QAbstractButton *>(widget); button != nullptr && button->isCheckable())
-        return WithoutAccelerator(button->text());
-    return QString();
-}
-
-// What the window says a control is: its own text, the label named after it (labRadius for
-// edRadius), its hint, the text just before it in its parent (the check box that switches a spin
-// edit on), or the title of the group around it.
-QString CaptionOf(const QWidget *control, const QWidget *window) {
-    static const char *const kDirections[] = {"upper-left", "up", "upper-right", "left", "right", "lower-left", "down", "lower-right"};
-    const QString name = control->objectName();
-    if (KindOf(control) == ControlKind::Semaphore) {
-        const int direction = name.mid(5).toInt() - 1;
-        return QStringLiteral("growth semaphore towards %1").arg(direction >= 0 && direction < 8 ? QLatin1String(kDirections[direction]) : QLatin1String("?"));
-    }
-    static const QRegularExpression kernelCell(QStringLiteral("^cxMaskEdit([1-9])$"));
-    if (const auto match = kernelCell.match(name); match.hasMatch()) {
-        const int cell = match.captured(1).toInt() - 1;
-        return QStringLiteral("3x3 kernel, row %1 column %2").arg(cell / 3 + 1).arg(cell % 3 + 1);
-    }
-    if (name == QLatin1String("colorPicker")) return QStringLiteral("colour of uninfected pixels (Replace uninfected pixels)");
-    if (name == QLatin1String(kRuleListName)) return QStringLiteral("checked rules of the seeding sack");
-    if (const QString own = TextOf(control); !own.isEmpty()) return own;
-    if (auto *button = qobject_cast<const QAbstractButton *>(control); button != nullptr && !button->text().isEmpty())
-        return WithoutAccelerator(button->text());
-    static const QRegularExpression prefix(QStringLiteral("^[a-z0-9]+"));
-    QString suffix = name;
-    suffix.remove(prefix);
-    if (!suffix.isEmpty())
-        if (auto *label = window->findChild<QLabel *>(QStringLiteral("lab") + suffix); label != nullptr && !label->text().isEmpty())
-            return WithoutAccelerator(label->text());
-    if (!control->toolTip().isEmpty()) return QStringLiteral("hint: ") + control->toolTip().simplified();
-    if (const QWidget *parent = control->parentWidget()) {
-        const QObjectList &siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(control)) - 1; i >= 0; --i) {
-            auto *sibling = qobject_cast<const QWidget *>(siblings[i]);
-            if (sibling == nullptr) continue;
-            if (const QString text = TextOf(sibling); !text.isEmpty()) return text;
-            if (KindOf(sibling) != ControlKind::None) break;
-        }
-    }
-    for (const QWidget *above = control->parentWidget(); above != nullptr && above != window; above = above->parentWidget())
-        if (auto *group = qobject_cast<const QGroupBox *>(above); group != nullptr && !group->title().isEmpty()) return WithoutAccelerator(group->title());
-    return QString();
-}
-
-// The page a control sits on, or where it sits when it is on none.
-QString PageOf(const QWidget *control) {
-    for (const QWidget *above = control->parentWidget(); above != nullptr; above = above->parentWidget()) {
-        auto *pages = qobject_cast<const QTabWidget *>(above);
-        if (pages == nullptr) continue;
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->widget(i)->isAncestorOf(control)) return QStringLiteral("Page \"%1\"").arg(WithoutAccelerator(pages->tabText(i)));
-    }
-    return QStringLiteral("Below the pages");
-}
-
-QString RangeOf(const QObject *control) {
-    const auto bounds = [](double low, double high) {
-        constexpr double kUnbounded = 1e300;
-        if (low <= -kUnbounded && high >= kUnbounded) return QStringLiteral("any number");
-        if (low <= std::numeric_limits<int>::min()) return QStringLiteral("at most %1").arg(high);
-        return QStringLiteral("%1 to %2").arg(low).arg(high);
-    };
-    switch (KindOf(control)) {
-        case ControlKind::None: return QString();
-        case ControlKind::Button: return QStringLiteral("a button: not set");
-        case ControlKind::Number: {
-            auto *spin = static_cast<const QSpinBox *>(control);
-            return bounds(spin->minimum(), spin->maximum());
-        }
-        case ControlKind::Decimal: {
-            auto *spin = static_cast<const QDoubleSpinBox *>(control);
-            return bounds(spin->minimum(), spin->maximum());
-        }
-        case ControlKind::Toggle: return QStringLiteral("0 or 1");
-        case ControlKind::Radio: return QStringLiteral("1 (the others of its group: 0)");
-        case ControlKind::Choice: {
-            auto *combo = static_cast<const QComboBox *>(control);
-            QStringList items;
-            for (int i = 0; i < combo->count(); ++i) items << QStringLiteral("%1 %2").arg(i).arg(combo->itemText(i));
-            return items.join(QStringLiteral(", "));
-        }
-        case ControlKind::RuleList: {
-            auto *list = static_cast<const QListWidget *>(control);
-            return QStringLiteral("items 0 to %1, e.g. 0,2, or none").arg(list->count() - 1);
-        }
-        case ControlKind::Text: {
-            auto *edit = static_cast<const QLineEdit *>(control);
-            return edit->inputMask().isEmpty() ? QStringLiteral("text") : QStringLiteral("text, mask %1").arg(edit->inputMask());
-        }
-        case ControlKind::Range:
-            if (HasProperty(control, "PosMin") && HasProperty(control, "PosMax"))
-                return QStringLiteral("LOW:HIGH, %1 to %2").arg(control->property("PosMin").toDouble()).arg(control->property("PosMax").toDouble());
-            return QStringLiteral("LOW:HIGH");
-        case ControlKind::Semaphore: return QStringLiteral("0 closed, 1 open");
-        case ControlKind::Colour: return QStringLiteral("#RRGGBB");
-        case ControlKind::Value:
-            if (HasProperty(control, "minimum") && HasProperty(control, "maximum"))
-                return bounds(control->property("minimum").toDouble(), control->property("maximum").toDouble());
-            return QStringLiteral("a whole number");
-    }
-    return QString();
 }
 
 }  // namespace
@@ -555,54 +536,6 @@ QStringList PanelAutomation::Settings() const {
         items << name + QLatin1Char('=') + value;
     }
     return items;
-}
-
-QStringList PanelAutomation::DescribeControls(const QList<PanelSetting> &defaults) const {
-    QStringList lines;
-    if (window_.isNull()) return lines;
-    QHash<QString, QString> initial;
-    for (const PanelSetting &setting : defaults)
-        if (setting.ruleItem < 0) initial.insert(setting.name, setting.value);
-    auto *list = window_->findChild<QListWidget *>(QLatin1String(kRuleListName));
-    const int selected = list == nullptr ? -1 : list->currentRow();
-    // Settings of the selected rule item compare with that item's defaults.
-    for (const PanelSetting &setting : defaults)
-        if (setting.ruleItem >= 0 && setting.ruleItem == selected) initial.insert(setting.name, setting.value);
-
-    lines << QStringLiteral("Controls of the tool window, set with --set NAME=VALUE. Marks: * differs from the window's defaults;");
-    if (list != nullptr && selected >= 0)
-        lines << QStringLiteral("r belongs to the selected rule item, %1=%2 (%3); select another with --set %1=N first.")
-                     .arg(QLatin1String(kSelectedRuleSetting)).arg(selected).arg(list->item(selected)->text().trimmed());
-    lines << QString();
-    const auto row = [&](QChar changed, QChar rule, const QString &name, const QString &value, const QString &range, const QString &caption) {
-        lines << QStringLiteral("  %1%2 %3 %4 %5 %6").arg(changed).arg(rule).arg(name, -26).arg(value, -10).arg(range, -34).arg(caption);
-    };
-    QString page;
-    for (QWidget *control : WindowControls(window_)) {
-        const QString here = PageOf(control);
-        if (here != page) {
-            if (!page.isEmpty()) lines << QString();
-            lines << here;
-            page = here;
-        }
-        const ControlKind kind = KindOf(control);
-        QString value = SettingValue(control);
-        if (kind == ControlKind::Radio && value.isEmpty()) value = QStringLiteral("0");
-        if (kind == ControlKind::Button) value = QStringLiteral("-");
-        const bool compare = kind != ControlKind::Button && !(kind == ControlKind::Radio && value == QLatin1String("0"));
-        const auto found = initial.constFind(control->objectName());
-        const bool changed = compare && !defaults.isEmpty() && (found == initial.constEnd() || found.value() != value);
-        row(changed ? QLatin1Char('*') : QLatin1Char(' '), BelongsToRuleItem(control) ? QLatin1Char('r') : QLatin1Char(' '), control->objectName(),
-            value.isEmpty() ? QStringLiteral("''") : value, RangeOf(control), CaptionOf(control, window_));
-        if (kind == ControlKind::RuleList && list != nullptr) {
-            const QString current = QString::number(selected);
-            const auto was = initial.constFind(QLatin1String(kSelectedRuleSetting));
-            row(!defaults.isEmpty() && (was == initial.constEnd() || was.value() != current) ? QLatin1Char('*') : QLatin1Char(' '), QLatin1Char(' '),
-                QLatin1String(kSelectedRuleSetting), current, QStringLiteral("0 to %1").arg(list->count() - 1),
-                QStringLiteral("the rule item the r settings show"));
-        }
-    }
-    return lines;
 }
 
 }  // namespace host

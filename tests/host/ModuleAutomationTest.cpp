@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -54,6 +55,95 @@ TEST(EffectModule, ReadsNameVersionAndDescription) {
     ASSERT_NE(older, nullptr);
     EXPECT_EQ(older->Version(), 29);
     EXPECT_FALSE(older->VersionMatches());
+}
+
+// A control with a property of every type a NAME.PROPERTY=VALUE assignment converts text to.
+class Probe : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool flag MEMBER flag)
+    Q_PROPERTY(short shortNumber MEMBER shortNumber)
+    Q_PROPERTY(ushort ushortNumber MEMBER ushortNumber)
+    Q_PROPERTY(int intNumber MEMBER intNumber)
+    Q_PROPERTY(uint uintNumber MEMBER uintNumber)
+    Q_PROPERTY(qlonglong longNumber MEMBER longNumber)
+    Q_PROPERTY(qulonglong ulongNumber MEMBER ulongNumber)
+    Q_PROPERTY(double decimal MEMBER decimal)
+    Q_PROPERTY(float single MEMBER single)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QColor colour MEMBER colour)
+
+public:
+    bool flag = false;
+    short shortNumber = 0;
+    ushort ushortNumber = 0;
+    int intNumber = 0;
+    uint uintNumber = 0;
+    qlonglong longNumber = 0;
+    qulonglong ulongNumber = 0;
+    double decimal = 0;
+    float single = 0;
+    QString text;
+    QColor colour;
+};
+
+TEST(PanelAutomation, PropertiesTakeTextByTheirType) {
+    QWidget window;
+    auto *probe = new Probe;
+    probe->setParent(&window);
+    probe->setObjectName(QStringLiteral("probe"));
+    auto *edit = new QLineEdit(&window);
+    edit->setObjectName(QStringLiteral("edit"));
+    PanelAutomation panel(&window);
+
+    const struct {
+        const char *assignment;
+        QVariant expected;  // what the property then holds
+    } accepted[] = {
+        {"probe.flag=true", true},
+        {"probe.shortNumber=-32768", QVariant::fromValue<short>(-32768)},
+        {"probe.ushortNumber=0xFFFF", QVariant::fromValue<ushort>(0xFFFF)},
+        {"probe.intNumber=-2147483648", QVariant::fromValue<int>(-2147483647 - 1)},
+        {"probe.uintNumber=4294967295", QVariant::fromValue<uint>(4294967295u)},
+        {"probe.uintNumber=#102030", QVariant::fromValue<uint>(0x302010u)},  // the toolkit's colour word
+        {"probe.longNumber=-9223372036854775807", QVariant::fromValue<qlonglong>(-9223372036854775807LL)},
+        {"probe.ulongNumber=9223372036854775807", QVariant::fromValue<qulonglong>(9223372036854775807ULL)},
+        {"probe.decimal=2.5", 2.5},
+        {"probe.single=0.5", QVariant::fromValue<float>(0.5F)},
+        {"probe.text= two words", QStringLiteral(" two words")},
+        {"probe.colour=#FF8000", QColor(255, 128, 0)},
+    };
+    for (const auto &c : accepted) {
+        QString error;
+        ASSERT_TRUE(panel.Set(QString::fromUtf8(c.assignment), &error)) << c.assignment << ": " << error.toStdString();
+        const QString target = QString::fromUtf8(c.assignment).section(QLatin1Char('='), 0, 0);
+        QObject *control = window.findChild<QObject *>(target.section(QLatin1Char('.'), 0, 0));
+        const QVariant held = control->property(target.section(QLatin1Char('.'), 1).toLatin1().constData());
+        EXPECT_EQ(held.metaType(), c.expected.metaType()) << c.assignment;
+        EXPECT_EQ(held, c.expected) << c.assignment;
+    }
+
+    const struct {
+        const char *assignment;
+        const char *message;
+    } rejected[] = {
+        {"probe.flag=yes", "not 0 or 1"},
+        {"probe.shortNumber=32768", "out of the range of the property's type"},
+        {"probe.ushortNumber=-1", "out of the range"},
+        {"probe.intNumber=2147483648", "out of the range"},
+        {"probe.uintNumber=4294967296", "out of the range"},
+        {"probe.ulongNumber=-1", "out of the range"},
+        {"probe.intNumber=1.5", "not a whole number"},
+        {"probe.uintNumber=#12345", "not a colour"},
+        {"probe.decimal=inf", "not a number"},
+        {"probe.colour=red", "not a colour; write #RRGGBB"},
+        {"edit.echoMode=Sideways", "not one of the values of EchoMode"},
+        {"edit.minimumSize=3", "cannot turn '3' into a QSize"},
+    };
+    for (const auto &c : rejected) {
+        QString error;
+        EXPECT_FALSE(panel.Set(QString::fromUtf8(c.assignment), &error)) << c.assignment;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << c.assignment << " -> " << error.toStdString();
+    }
 }
 
 class ToolWindow : public ::testing::Test {
@@ -192,3 +282,5 @@ TEST_F(ToolWindow, ClosingTheWindowTellsTheHost) {
 }
 
 }  // namespace
+
+#include "ModuleAutomationTest.moc"
