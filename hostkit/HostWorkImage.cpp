@@ -110,7 +110,10 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
 }
 
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
-    const QImage gray = picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    // Qt weighs the channels of three-byte pictures otherwise than those of four: a picture gets the
+    // same grey whichever of the host's formats holds it.
+    const QImage wide = picture.format() == QImage::Format_BGR888 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
+    const QImage gray = wide.format() == QImage::Format_Grayscale8 ? wide : wide.convertToFormat(QImage::Format_Grayscale8);
     auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray, HostWorkImage::Fill::Overwritten);
     CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()));
