@@ -1,6 +1,7 @@
 // Decoding a picture held in memory so that a damaged file never yields a picture.
 //
-// Three guards, since Qt's readers differ in how they meet damage. The reader's own failure; a
+// The common PNG files go to a direct decoder (PngDecoding.h) that refuses damage itself. For the
+// rest, three guards, since Qt's readers differ in how they meet damage. The reader's own failure; a
 // look at the file's structure for the formats whose readers go on silently (PictureChecks.h);
 // and for every format, the pixels themselves: the picture is decoded into memory filled with a
 // known pattern, and where the pattern survives, a second decode into another pattern tells
@@ -8,6 +9,7 @@
 #include "PictureFiles.h"
 
 #include "PictureChecks.h"
+#include "PngDecoding.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -185,6 +187,14 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
                                                       .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
     if (const QString damage = FindStructuralDamage(format, bytes); !damage.isEmpty())
         return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(damage));
+    if (format == "png") {
+        // Its own checks leave nothing unwritten; whatever it does not take goes the long way below.
+        if (QImage direct = DecodePngDirectly(bytes); !direct.isNull()) {
+            result.picture = std::move(direct);
+            result.outcome = DecodeOutcome::kDecoded;
+            return result;
+        }
+    }
 
     // Formats that do not tell their size up front still may not allocate past the budget
     // (8 bytes a pixel covers 16-bit formats).

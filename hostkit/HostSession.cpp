@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -15,6 +17,20 @@ namespace {
 // A picture's rows as blue, green, red bytes; pictures here are always in a host format.
 ColorRows RowsOf(const QImage &picture) {
     return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), picture.format() == QImage::Format_RGB32 ? 4 : 3};
+}
+
+// Turns the rows of a three-byte picture upside down in place, clearing their padding.
+void FlipRows(QImage *picture) noexcept {
+    uchar *const pixels = picture->bits();
+    const qsizetype stride = picture->bytesPerLine();
+    const qsizetype rowBytes = static_cast<qsizetype>(picture->width()) * 3;
+    for (int top = 0, bottom = picture->height() - 1; top <= bottom; ++top, --bottom) {
+        uchar *upper = pixels + top * stride;
+        uchar *lower = pixels + bottom * stride;
+        std::fill(upper + rowBytes, upper + stride, uchar{0});
+        std::fill(lower + rowBytes, lower + stride, uchar{0});
+        if (top != bottom) std::swap_ranges(upper, upper + rowBytes, lower);
+    }
 }
 
 }  // namespace
@@ -35,7 +51,7 @@ intptr_t HostSession::Answer(int32_t request, intptr_t a) noexcept {
     } catch (const std::exception &error) {
         // A picture too large for memory: the module gets "none" and ends its click.
         std::fprintf(stderr, "morvalen-host: cannot answer request %d: %s\n", static_cast<int>(request), error.what());
-        run_.reset();
+        EndRun();
         answer = 0;
     }
     servingTime_ += std::chrono::steady_clock::now() - start;
@@ -51,7 +67,7 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
     switch (request) {
         case RequestWindowClosed:
             // No run can follow from a closed window: its pictures are no longer needed.
-            run_.reset();
+            EndRun();
             if (listener_.windowClosed) listener_.windowClosed();
             return 0;
         case RequestOutputImage:
@@ -72,7 +88,8 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
         case RequestBackgroundTile:
             return reinterpret_cast<intptr_t>(static_cast<HostBitmap *>(tile_.get()));
         case RequestDominantColor:
-            dominantColor_ = DominantColor(RowsOf(picture_));
+            // The count does not depend on the rows' order: a borrowed picture counts as it is.
+            dominantColor_ = DominantColor(RowsOf(run_ && run_->pictureLent ? run_->lent : picture_));
             return reinterpret_cast<intptr_t>(&dominantColor_);
         case RequestUndo:
             Undo();
@@ -85,22 +102,54 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
     }
 }
 
+bool HostSession::CanLendPicture() const {
+    // Unshared, so that writing into it surprises nobody; rows as a working image lays them out.
+    return !keepHistory_ && undo_.empty() && redo_.empty() && picture_.format() == QImage::Format_BGR888 && picture_.isDetached() &&
+           picture_.bytesPerLine() == HostWorkImage::StrideFor(picture_.width(), HostWorkImage::Kind::Color);
+}
+
 void HostSession::StartRun() {
-    run_.reset();  // the previous run's images go before the new ones take their memory
+    EndRun();  // the previous run's images go before the new ones take their memory
     if (picture_.isNull()) return;
     auto run = std::make_unique<RunImages>();
     run->output = MakeColorImage(picture_);
-    run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color,
-                                                  HostWorkImage::Fill::Overwritten);
-    std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0), static_cast<std::size_t>(run->output->Header()->imageSize));
     run->nextCell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
     run->cell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
-    run->pictureBefore = picture_;
+    if (CanLendPicture()) {
+        // One picture less in memory: the source is the picture itself rather than a copy.
+        run->source = std::make_unique<HostWorkImage>(picture_.bits(), run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color);
+        run->lent = std::exchange(picture_, QImage());
+        run->pictureLent = true;
+        FlipRows(&run->lent);
+    } else {
+        run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color,
+                                                      HostWorkImage::Fill::Overwritten);
+        std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0), static_cast<std::size_t>(run->output->Header()->imageSize));
+        run->pictureBefore = picture_;
+    }
     run_ = std::move(run);
+}
+
+void HostSession::EndRun() {
+    if (run_ && run_->pictureLent && picture_.isNull()) {
+        FlipRows(&run_->lent);
+        picture_ = std::exchange(run_->lent, QImage());
+    }
+    run_.reset();
 }
 
 void HostSession::FinishRun() {
     if (!run_) return;
+    if (run_->pictureLent && picture_.isNull()) {
+        // The result goes into the borrowed pixels; the run still holds them for its source.
+        run_->pictureLent = false;
+        picture_ = std::exchange(run_->lent, QImage());
+        CopyInto(*run_->output, &picture_);
+        run_->lent = picture_;
+        ++completedRuns_;
+        if (listener_.pictureChanged) listener_.pictureChanged();
+        return;
+    }
     if (!keepHistory_) {
         run_->pictureBefore = QImage();  // the picture is then the only holder of its pixels
         if (CopyInto(*run_->output, &picture_)) {
@@ -126,7 +175,7 @@ void HostSession::FinishRun() {
 
 QImage HostSession::RunOutput() const { return run_ ? ToPicture(*run_->output) : QImage(); }
 
-void HostSession::ReleaseRunImages() { run_.reset(); }
+void HostSession::ReleaseRunImages() { EndRun(); }
 
 void HostSession::SetPicture(const QImage &picture) {
     picture_ = ToDocumentFormat(picture);

@@ -6,6 +6,10 @@
 // stay alive and unchanged in address until the next request 1, request 0 (the window closed),
 // the end of the session or ReleaseRunImages(), so a module may use them for its whole click. After request 25 the output
 // image becomes the current picture, and the picture before the run goes on the undo history.
+// Without history, a run borrows the picture when nothing else shares its pixels: turned
+// bottom-up they are the colour source, and the result goes back into them. Picture() is then
+// null from request 1 until request 25 or the end of the run, when the picture comes back as it
+// was if no result did.
 #ifndef MORVALEN_HOST_HOST_SESSION_H
 #define MORVALEN_HOST_HOST_SESSION_H
 
@@ -76,6 +80,8 @@ public:
 
 private:
     struct RunImages {
+        QImage lent;               // the picture whose pixels the source borrows (first: it outlives the images)
+        bool pictureLent = false;  // `lent` is the current picture, bottom-up, until the result is back
         std::unique_ptr<HostWorkImage> output, source, nextCell, cell, contour;
         QImage pictureBefore;
     };
@@ -83,6 +89,9 @@ private:
     intptr_t Serve(int32_t request, intptr_t a);
     void StartRun();
     void FinishRun();
+    bool CanLendPicture() const;
+    // Drops the run's images; a borrowed picture comes back first when no result took its place.
+    void EndRun();
     void PushHistory(std::deque<QImage> &history, const QImage &picture);
 
     static constexpr std::size_t kHistoryDepth = 10;

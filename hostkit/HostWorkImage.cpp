@@ -38,17 +38,25 @@ bool HostWorkImage::Fits(int32_t width, int32_t height, Kind kind) {
     return width > 0 && height > 0 && StrideFor(width, kind) * height <= std::numeric_limits<int32_t>::max();
 }
 
-HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill) {
+HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill) : pixels_(nullptr, FreeBlock{true}) {
     if (!Fits(width, height, kind)) throw std::length_error("working image too large");
-    const bool color = kind == Kind::Color;
-    const int32_t stride = static_cast<int32_t>(StrideFor(width, kind));
-    const int32_t size = stride * height;
+    const auto size = static_cast<std::size_t>(StrideFor(width, kind) * height);
     // calloc: a large block comes fresh from the system already zero, so zeroing costs nothing
     // until the module touches the pixels.
-    void *block = fill == Fill::Zero ? std::calloc(static_cast<std::size_t>(size), 1) : std::malloc(static_cast<std::size_t>(size));
+    void *block = fill == Fill::Zero ? std::calloc(size, 1) : std::malloc(size);
     if (block == nullptr) throw std::bad_alloc();
     pixels_.reset(static_cast<uint8_t *>(block));
+    FillHeader(width, height, kind);
+}
 
+HostWorkImage::HostWorkImage(uint8_t *borrowed, int32_t width, int32_t height, Kind kind) : pixels_(borrowed, FreeBlock{false}) {
+    if (!Fits(width, height, kind)) throw std::length_error("working image too large");
+    FillHeader(width, height, kind);
+}
+
+void HostWorkImage::FillHeader(int32_t width, int32_t height, Kind kind) {
+    const bool color = kind == Kind::Color;
+    const int32_t stride = static_cast<int32_t>(StrideFor(width, kind));
     header_.headerSize = sizeof(WorkImage);
     header_.id = 0;
     header_.channels = color ? 3 : 1;
@@ -61,7 +69,7 @@ HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill
     header_.align = 4;
     header_.width = width;
     header_.height = height;
-    header_.imageSize = size;
+    header_.imageSize = stride * height;
     header_.imageData = pixels_.get();
     header_.widthStep = stride;
     header_.imageDataOrigin = pixels_.get();
@@ -69,7 +77,9 @@ HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill
     answer_.image = &header_;
 }
 
-void HostWorkImage::FreeBlock::operator()(uint8_t *block) const { std::free(block); }
+void HostWorkImage::FreeBlock::operator()(uint8_t *block) const {
+    if (owned) std::free(block);
+}
 
 uint8_t *HostWorkImage::ScanLine(int32_t row) {
     if (row < 0 || row >= header_.height) return nullptr;
@@ -110,7 +120,10 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
 }
 
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
-    const QImage gray = picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    // Qt weighs the channels of three-byte pictures otherwise than those of four: a picture gets the
+    // same grey whichever of the host's formats holds it.
+    const QImage wide = picture.format() == QImage::Format_BGR888 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
+    const QImage gray = wide.format() == QImage::Format_Grayscale8 ? wide : wide.convertToFormat(QImage::Format_Grayscale8);
     auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray, HostWorkImage::Fill::Overwritten);
     CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()));

@@ -19,7 +19,7 @@
 
 namespace host {
 
-// An image the host owns and lends to a module: the pixel block, a fully filled WorkImage header
+// An image the host lends to a module: the pixel block (its own, or borrowed), a fully filled WorkImage header
 // over it, a HostBitmap view of the same rows and the HostImage record that points to both.
 // Neither copyable nor movable: the module keeps the addresses for the whole run.
 class HostWorkImage final : public HostBitmap {
@@ -32,6 +32,9 @@ public:
     // std::length_error when the block would not fit the header's 32-bit size field,
     // std::bad_alloc when memory runs out.
     HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill = Fill::Zero);
+    // Over pixels it does not own: StrideFor(width, kind) * height bytes, rows bottom-up, that
+    // outlive the image. Throws std::length_error like the constructor above.
+    HostWorkImage(uint8_t *borrowed, int32_t width, int32_t height, Kind kind);
     HostWorkImage(const HostWorkImage &) = delete;
     HostWorkImage &operator=(const HostWorkImage &) = delete;
     ~HostWorkImage() = default;
@@ -57,7 +60,10 @@ public:
     static bool Fits(int32_t width, int32_t height, Kind kind);
 
 private:
+    void FillHeader(int32_t width, int32_t height, Kind kind);
+
     struct FreeBlock {
+        bool owned;
         void operator()(uint8_t *block) const;
     };
     std::unique_ptr<uint8_t[], FreeBlock> pixels_;

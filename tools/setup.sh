@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libwebp-dev qt6-image-formats-plugins fonts-dejavu-core "$@")
+          libpng-dev libspng-dev libwebp-dev qt6-image-formats-plugins fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,24 @@
+// A direct decoder for the PNG files most photographs and this host's own results are: 8 bits a
+// sample, red, green and blue, no transparency, not interlaced. It decodes into the host's
+// three-byte layout (QImage::Format_BGR888) with nothing in between, and takes over from Qt's
+// reader only where the result is the same picture Qt's reader gives (pixels, colour space,
+// resolution, offset and texts); every other file is left to Qt's reader.
+#ifndef MORVALEN_HOST_PNG_DECODING_H
+#define MORVALEN_HOST_PNG_DECODING_H
+
+#include <QByteArray>
+#include <QImage>
+
+namespace host {
+
+// Whether this build has the direct decoder at all.
+bool HasDirectPngDecoding();
+
+// The whole picture, or a null one when the file is not of that kind or anything in it is amiss
+// (a checksum, data that ends early or does not inflate): Qt's reader and the damage checks then
+// decide, as for every other file. The pixel budget is the caller's, who has looked at the size.
+QImage DecodePngDirectly(const QByteArray &bytes);
+
+}  // namespace host
+
+#endif
