@@ -52,9 +52,12 @@ bool ParseOptions(int argc, char **argv, Options &options) {
         int32_t *target;
     };
     const Numeric numerics[] = {
-        {"--iterations", 1, 99999, &options.iterations}, {"--spacing", 2, 1000, &options.spacing},
-        {"--branching", 0, 100, &options.branching},     {"--blend", 0, 100, &options.blend},
-        {"--rule", 1, 27, &options.rule},                {"--style", 0, 8, &options.style},
+        {"--iterations", 1, 99999, &options.iterations},
+        {"--spacing", 2, 1000, &options.spacing},
+        {"--branching", 0, 100, &options.branching},
+        {"--blend", 0, 100, &options.blend},
+        {"--rule", 1, 27, &options.rule},
+        {"--style", 0, 8, &options.style},
     };
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -88,8 +91,9 @@ bool ParseOptions(int argc, char **argv, Options &options) {
         }
     }
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: apply-effect [--seed N] [--iterations N] [--spacing N] [--branching N] "
-                             "[--blend N] [--rule CODE] [--style N] INPUT OUTPUT\n");
+        std::fprintf(stderr,
+                     "usage: apply-effect [--seed N] [--iterations N] [--spacing N] [--branching N] "
+                     "[--blend N] [--rule CODE] [--style N] INPUT OUTPUT\n");
         return false;
     }
     options.input = files[0];
@@ -107,15 +111,16 @@ imaging::OwnedImage NewImage(int32_t width, int32_t height, int32_t kind) {
 imaging::OwnedImage ToWorkImage(const PortableMap &picture) {
     imaging::OwnedImage image = NewImage(picture.width, picture.height, morvalen::kColorImage);
     if (!image) return image;
+    // A grey sample goes into all three channels.
+    const int32_t green = picture.channels == 3 ? 1 : 0, blue = picture.channels == 3 ? 2 : 0;
     for (int32_t y = 0; y < picture.height; ++y) {
-        const uint8_t *from = picture.samples.data() +
-                              static_cast<size_t>(picture.height - 1 - y) * picture.width * picture.channels;
+        const uint8_t *from =
+            picture.samples.data() + static_cast<size_t>(picture.height - 1 - y) * picture.width * picture.channels;
         uint8_t *to = image->imageData + static_cast<size_t>(y) * image->widthStep;
         for (int32_t x = 0; x < picture.width; ++x, from += picture.channels, to += 3) {
-            const int32_t r = 0, g = picture.channels == 3 ? 1 : 0, b = picture.channels == 3 ? 2 : 0;
-            to[0] = from[b];
-            to[1] = from[g];
-            to[2] = from[r];
+            to[0] = from[blue];
+            to[1] = from[green];
+            to[2] = from[0];
         }
     }
     return image;
@@ -132,7 +137,8 @@ bool FromWorkImage(const WorkImage *image, PortableMap &picture) {
     }
     for (int32_t y = 0; y < picture.height; ++y) {
         const uint8_t *from = rows->imageData + static_cast<size_t>(y) * rows->widthStep;
-        uint8_t *to = picture.samples.data() + static_cast<size_t>(picture.height - 1 - y) * picture.width * picture.channels;
+        uint8_t *to =
+            picture.samples.data() + static_cast<size_t>(picture.height - 1 - y) * picture.width * picture.channels;
         if (picture.channels == 1) {
             std::memcpy(to, from, static_cast<size_t>(picture.width));
             continue;

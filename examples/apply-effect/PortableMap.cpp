@@ -74,7 +74,8 @@ bool ReadPortableMap(const std::string &path, PortableMap &picture, std::string 
 bool WritePortableMap(const std::string &path, const PortableMap &picture, std::string &error) {
     std::ofstream out(path, std::ios::binary);
     out << (picture.channels == 3 ? "P6" : "P5") << '\n' << picture.width << ' ' << picture.height << "\n255\n";
-    out.write(reinterpret_cast<const char *>(picture.samples.data()), static_cast<std::streamsize>(picture.samples.size()));
+    out.write(reinterpret_cast<const char *>(picture.samples.data()),
+              static_cast<std::streamsize>(picture.samples.size()));
     out.close();
     if (!out) {
         error = "cannot write " + path;
