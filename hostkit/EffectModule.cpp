@@ -22,12 +22,20 @@ bool Resolve(QLibrary &library, const char *name, Fn &target, QStringList &missi
 }  // namespace
 
 QStringList EffectModule::DefaultLocations() {
+    const QString name = QString::fromLatin1(kDefaultFileName);
+    const QDir programDir(QCoreApplication::applicationDirPath());
     QStringList places;
-    places << QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kDefaultFileName));
+    const auto add = [&places](const QString &path) {
+        const QString place = QFileInfo(path).absoluteFilePath();
+        if (!places.contains(place)) places << place;
+    };
+    add(programDir.filePath(name));
+    add(QDir::cleanPath(programDir.filePath(QStringLiteral(MORVALEN_INSTALLED_MODULE_DIR_FROM_PROGRAM "/") + name)));
 #ifdef MORVALEN_BUILT_MODULE
-    const QString built = QFileInfo(QString::fromUtf8(MORVALEN_BUILT_MODULE)).absoluteFilePath();
-    if (!places.contains(built)) places << built;
+    add(QString::fromUtf8(MORVALEN_BUILT_MODULE));
 #endif
+    // An install elsewhere, for a program outside its prefix (the GIMP plug-in in GIMP's folders).
+    add(QStringLiteral(MORVALEN_INSTALLED_MODULE_DIR "/") + name);
     return places;
 }
 

@@ -23,7 +23,8 @@ public:
     static std::unique_ptr<EffectModule> Load(const QString &path, QString *error);
 
     // The places where a module is looked for when none is named, in the order they are tried:
-    // next to the program, then where this build tree puts it.
+    // next to the program, where `cmake --install` puts it seen from an installed program, where
+    // this build tree puts it, and where `cmake --install` puts it as configured.
     static QStringList DefaultLocations();
 
     // Closes the tool window, if one is open; the library itself stays mapped until the process

@@ -1,8 +1,8 @@
 // The settings the tool window starts with, for tests, benchmarks and the gallery: grid seeds
 // every 10 pixels with jitter, "Random direction", 1000 sweeps, branching at 50 with one branch,
 // colours copied, every semaphore open, post-processing off.
-#ifndef MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
-#define MORVALEN_TESTS_AUTOMATA_PANEL_DEFAULTS_H
+#ifndef MORVALEN_SUPPORT_PANEL_DEFAULTS_H
+#define MORVALEN_SUPPORT_PANEL_DEFAULTS_H
 
 #include "morvalen/CellAutomata.h"
 

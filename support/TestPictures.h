@@ -1,7 +1,7 @@
 // Pictures for tests and benchmarks: PNG and PPM files read into plain RGB buffers, and working
 // images made from them or from hand-written pixel tables.
-#ifndef MORVALEN_TESTS_TEST_PICTURES_H
-#define MORVALEN_TESTS_TEST_PICTURES_H
+#ifndef MORVALEN_SUPPORT_TEST_PICTURES_H
+#define MORVALEN_SUPPORT_TEST_PICTURES_H
 
 #include "morvalen/ImageLibrary.h"
 

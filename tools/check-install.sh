@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs a build tree into a scratch prefix and builds the example program examples/apply-effect
+# against that copy twice, through the CMake package and through pkg-config. Both paint a small
+# generated colour picture and its grey twin with the same seed: each must write a picture of the
+# input's kind and size that differs from the input, and both builds must write the same bytes.
+#
+# Usage: tools/check-install.sh [BUILD_DIR [PREFIX]]    defaults: build, /tmp/morvalen-prefix
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+prefix=${2:-/tmp/morvalen-prefix}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# A 64 x 48 gradient as binary PPM and PGM, written byte by byte.
+{
+  printf 'P6\n64 48\n255\n'
+  for ((y = 0; y < 48; y++)); do
+    for ((x = 0; x < 64; x++)); do
+      printf -v r '\\%03o' $((x * 4)); printf -v g '\\%03o' $((y * 5)); printf -v b '\\%03o' $(((x * 3 + y * 2) % 256))
+      printf "$r$g$b"
+    done
+  done
+} >"$work/colour.ppm"
+{
+  printf 'P5\n64 48\n255\n'
+  for ((y = 0; y < 48; y++)); do
+    for ((x = 0; x < 64; x++)); do printf -v v '\\%03o' $(((x * 3 + y * 2) % 256)); printf "$v"; done
+  done
+} >"$work/grey.pgm"
+
+cmake -S examples/apply-effect -B "$work/with-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build "$work/with-cmake" >/dev/null
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -Wall -Wextra -Werror examples/apply-effect/*.cpp $(pkg-config --cflags --libs morvalen-engine) \
+  -o "$work/with-pkg-config"
+
+for picture in colour.ppm grey.pgm; do
+  for program in with-cmake/apply-effect with-pkg-config; do
+    out="$work/$(basename "$program")-$picture"
+    "$work/$program" --seed 7 --iterations 40 --spacing 6 "$work/$picture" "$out"
+    if [ "$(head -c 13 "$out" | od -c)" != "$(head -c 13 "$work/$picture" | od -c)" ] ||
+      [ "$(wc -c <"$out")" != "$(wc -c <"$work/$picture")" ]; then
+      echo "check-install: $program wrote no $picture of the input's kind and size" >&2; exit 1
+    fi
+    if cmp -s "$out" "$work/$picture"; then
+      echo "check-install: $program left $picture as it was" >&2; exit 1
+    fi
+  done
+  cmp "$work/apply-effect-$picture" "$work/with-pkg-config-$picture"
+done
+echo "check-install: the installed engine builds and runs examples/apply-effect (CMake package, pkg-config)" >&2
