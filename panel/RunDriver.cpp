@@ -5,6 +5,11 @@
 // The host's pictures are checked before anything touches them: a run they cannot carry ends
 // with the reason in the stage label, sends neither request 21 nor 25 and leaves them as they
 // were. A host that shuts the module down while it answers a request ends the click there.
+//
+// A click in steps: CheckHostImages asks for the pictures (requests 1 to 7), TakeRunPictures
+// takes them and builds the tiled background, a host without a contour makes the panel fall back
+// from contour seeding, BindRunPictures hands the pictures to the engine, ReadPanel turns the
+// controls into the engine's settings, kernel and sack, and RunStages runs the three stages.
 #include "frmMorvalenU.h"
 
 #include "morvalen/AutomataVocabulary.h"
@@ -141,6 +146,43 @@ imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_
     return background;  // the tile's header goes alone: the host's pixels stay untouched
 }
 
+// The pictures of one run: the host's, and the tiled background the click owns.
+struct RunPictures {
+    WorkImage *output = nullptr, *source = nullptr, *cell = nullptr, *nextCell = nullptr;
+    WorkImage *contour = nullptr;  // none when the host has none
+    imaging::OwnedImage tiledBackground;
+};
+
+// Takes the pictures of the host's answers to requests 1 to 7 and builds the tiled background
+// when the host has a tile. Returns why the pictures cannot carry a run, or null.
+const char *TakeRunPictures(const std::array<intptr_t, 7> &answers, RunPictures &pictures) {
+    if (const char *problem = RunPicturesProblem(answers)) return problem;
+    const auto answer = [&answers](int32_t request) { return reinterpret_cast<HostImage *>(answers[request - 1]); };
+    HostImage *output = answer(RequestOutputImage);
+    if (auto *tile = reinterpret_cast<HostBitmap *>(answers[RequestBackgroundTile - 1])) {
+        const int32_t width = output->bitmap ? output->bitmap->GetWidth() : output->image->width;
+        const int32_t height = output->bitmap ? output->bitmap->GetHeight() : output->image->height;
+        if (width != output->image->width || height != output->image->height) return kPicturesDiffer;
+        pictures.tiledBackground = BuildTiledBackground(tile, width, height);
+        if (!pictures.tiledBackground) return kTileUnusable;
+    }
+    pictures.output = output->image;
+    pictures.source = answer(RequestSourceImage)->image;
+    pictures.cell = answer(RequestCellImage)->image;
+    pictures.nextCell = answer(RequestNextCellImage)->image;
+    // A contour answer without a picture is no contour.
+    const HostImage *contour = answer(RequestContourImage);
+    pictures.contour = contour ? contour->image : nullptr;
+    return nullptr;
+}
+
+// Clears the cell picture and binds the run's pictures to the engine; false when it refuses them.
+bool BindRunPictures(CellAutomata &engine, const RunPictures &pictures) {
+    imaging::SetImage(pictures.cell, 0);
+    return engine.Prepare(pictures.output, pictures.source, pictures.cell, pictures.nextCell, pictures.contour,
+                          pictures.tiledBackground.get());
+}
+
 // What a user does with keyboard, mouse, pen, touch or the window manager's close button.
 bool IsUserInput(const QEvent *event) {
     switch (event->type()) {
@@ -270,67 +312,149 @@ void TfrmMorvalen::ShowProgress() {
     ui->labTime->repaint();
 }
 
+PanelReading TfrmMorvalen::ReadPanel() const {
+    PanelReading reading;
+    AutomataSettings &settings = reading.settings;
+
+    ColorMode colorMode = ColorMode::Copy;
+    if (ui->rbtAverTwo->isChecked()) colorMode = ColorMode::Blend;
+    else if (ui->rbtAverCustom->isChecked()) colorMode = ColorMode::Filter3x3;
+    if (colorMode == ColorMode::Filter3x3) {
+        FilterKernel &kernel = reading.kernel.emplace();
+        for (int i = 0; i < 9; ++i) {
+            // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
+            bool converted = false;
+            const int value = kernelEdits[i]->displayText().trimmed().toInt(&converted, 10);
+            kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
+        }
+        kernel.bias = ui->custom33Bias->value();
+        kernel.divisor = ui->custom33Div->value();
+    }
+
+    // The codes of the checked items are pushed in list order and popped off into the sack: the
+    // sack holds them in the reverse of the push order.
+    for (int item = 0; item < kRuleItemCount; ++item) {
+        if (ui->listSack->item(item)->checkState() != Qt::Checked) continue;
+        const RuleCodeRun codes = kCodesOfItem[item];
+        for (int32_t i = 0; i < codes.count; ++i) reading.sack.push_back(static_cast<uint8_t>(codes.first + i));
+    }
+    std::reverse(reading.sack.begin(), reading.sack.end());
+
+    SeedStyle seedStyle = SeedStyle::IntensityRange;  // rbtSeedRange, the last button
+    const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
+        {ui->rbtSeedRandom, SeedStyle::Random},         {ui->rbtSeedGrid, SeedStyle::Grid},
+        {ui->rbtSeedContour, SeedStyle::Contour},       {ui->rbtSeedBayer, SeedStyle::BayerDither},
+        {ui->rbtSeedJarvis, SeedStyle::JarvisDither},   {ui->rbtSeedHigh, SeedStyle::DoubleHigh},
+        {ui->rbtSeedLow, SeedStyle::DoubleLow},         {ui->rbtSeedHighPass, SeedStyle::HighPass}};
+    for (const auto &[button, style] : seedStyles) {
+        if (button->isChecked()) {
+            seedStyle = style;
+            break;
+        }
+    }
+    BranchMode branchMode = BranchMode::Darker;  // rbtLoopDark
+    if (ui->rbtLoopFixed->isChecked()) branchMode = BranchMode::Fixed;
+    else if (ui->rbtLoopRandom->isChecked()) branchMode = BranchMode::Random;
+    else if (ui->rbtLoopBright->isChecked()) branchMode = BranchMode::Brighter;
+
+    for (int i = 0; i < kRuleItemCount; ++i) {
+        settings.useSingleColor[i] = ruleUseSingleColor[i];
+        StoreBgr(ruleColors[i], settings.infectColor[i]);
+        for (int d = 0; d < kDirectionCount; ++d) settings.semaphores[i][d] = ruleSemaphores[i][d] != 0;
+    }
+
+    settings.maxIterations = ui->edItera->value();
+    settings.seedWindow = ui->edRadius->value();
+    settings.branchCount = ui->edBranchNumber->value();
+    settings.branchMode = ToSetting(branchMode);
+    settings.colorMode = ToSetting(colorMode);
+    settings.blendPercent = ui->trackAver->value();
+    settings.varyProbability = ui->trackVaryProb->value();
+    settings.varyIntensity = ui->trackVaryIntensity->value();
+    settings.colorTolerance = ui->trackColorTolerance->value();
+    settings.branchProbability = ui->trackBranchProb->value();
+    settings.ditherGrid = ui->chkDitherGrid->isChecked();
+    settings.seedRangeLow = Truncate(ui->trackSeedRange->GetDProperty(2));
+    settings.seedRangeHigh = Truncate(ui->trackSeedRange->GetDProperty(3));
+    settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
+    settings.seedStyle = ToSetting(seedStyle);
+    settings.contourFix = ui->chkContourFix->isChecked();
+    settings.contourFixThreshold = ui->trackContourFixThreshold->value();
+    settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;
+    settings.fixedStrokeWidth = ui->chkFixedStroke->isChecked() ? ui->edFixedStroke->value() : 0;
+    settings.attractWindow = ui->edAttrWindow->value();
+    settings.reduceDensity = ui->edReduceDensity->value();
+    settings.intensitySlope = ui->chkIntensitySlope->isChecked();
+    settings.lowerSlope = ui->edLowerSlope->value();
+    settings.upperSlope = ui->edUpperSlope->value();
+    settings.varyOnBranchOnly = ui->chkVaryOnBranch->isChecked();
+    settings.momentWindow = ui->edMomentWindow->value();
+    settings.intensityRangeLow = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(2)));
+    settings.intensityRangeHigh = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(3)));
+    settings.replaceUninfected = ui->chkInactiveColor->isChecked();
+    settings.eliminateIsolated = ui->chkEliminateIsolated->isChecked();
+    // A picker without a colour converts to the toolkit's "no colour", whose low bytes are all 255.
+    const QColor picked = ui->colorPicker->color();
+    StoreBgr(!picked.isValid() || picked.rgba() == 0 ? clNone : FromQColor(picked), settings.inactiveColor);
+    return reading;
+}
+
+void TfrmMorvalen::FallBackWithoutContour() {
+    if (ui->rbtSeedContour->isChecked()) ui->rbtSeedRandom->setChecked(true);
+    ui->chkContourFix->setChecked(false);
+}
+
+void TfrmMorvalen::RunStages(const WorkImage *output) {
+    startTime = TimeOfDay();
+    ui->labTime->setText(QStringLiteral("0:00:00"));
+
+    const ProgressCallback progress = [this] { ShowProgress(); };
+    const RunGate gate(*this);
+    ui->labStage->setText(QStringLiteral("Seeding..."));
+    BeginStageProgress(0);
+    if (FRandomSeed >= 0) automata->SeedRandom(static_cast<uint64_t>(FRandomSeed));
+    automata->Seed(progress);
+    ui->labTime->repaint();
+
+    ui->labStage->setText(QStringLiteral("Infecting..."));
+    ui->labStage->repaint();
+    SendRequest(RequestSeedingDone);
+    if (Released()) return;  // the host shut the module down: its pictures may be gone
+    BeginStageProgress(automata->settings.maxIterations);
+    automata->Infect(progress);
+    FInfectionOver = true;
+
+    ui->labStage->setText(QStringLiteral("Post processing..."));
+    ui->labStage->repaint();
+    BeginStageProgress(output->height);
+    automata->PostProcess(progress);
+    SendRequest(RequestRunDone);
+    if (Released()) return;
+    ui->labStage->setText(QStringLiteral("Ready"));
+}
+
 void TfrmMorvalen::btnRunClick() {
     if (FRunGate) return;  // a run is under way: a click that reaches the button now is not the user's
-    AutomataSettings &settings = automata->settings;
     try {
         if (!CheckHostImages()) return;
         // A run the pictures cannot carry says why and leaves the host's pictures as they were.
         const auto refuse = [this](const char *why) { ui->labStage->setText(QString::fromLatin1(why)); };
-        if (const char *problem = RunPicturesProblem(hostAnswers)) return refuse(problem);
-        const auto answer = [this](int32_t request) { return reinterpret_cast<HostImage *>(hostAnswers[request - 1]); };
-        HostImage *output = answer(RequestOutputImage);
+        RunPictures pictures;
+        if (const char *problem = TakeRunPictures(hostAnswers, pictures)) return refuse(problem);
+        if (!pictures.contour) FallBackWithoutContour();
+        if (!BindRunPictures(*automata, pictures)) return refuse(kPicturesRefused);
 
-        imaging::OwnedImage tiledBackground;
-        if (auto *tile = reinterpret_cast<HostBitmap *>(hostAnswers[RequestBackgroundTile - 1])) {
-            const int32_t width = output->bitmap ? output->bitmap->GetWidth() : output->image->width;
-            const int32_t height = output->bitmap ? output->bitmap->GetHeight() : output->image->height;
-            if (width != output->image->width || height != output->image->height) return refuse(kPicturesDiffer);
-            tiledBackground = BuildTiledBackground(tile, width, height);
-            if (!tiledBackground) return refuse(kTileUnusable);
-        }
-
-        // A contour answer without a picture is no contour.
-        HostImage *contour = answer(RequestContourImage);
-        WorkImage *contourImage = contour ? contour->image : nullptr;
-        if (!contourImage) {
-            if (ui->rbtSeedContour->isChecked()) ui->rbtSeedRandom->setChecked(true);
-            ui->chkContourFix->setChecked(false);
-        }
-
-        imaging::SetImage(answer(RequestCellImage)->image, 0);
-        if (!automata->Prepare(output->image, answer(RequestSourceImage)->image, answer(RequestCellImage)->image,
-                               answer(RequestNextCellImage)->image, contourImage, tiledBackground.get()))
-            return refuse(kPicturesRefused);
-
-        ColorMode colorMode = ColorMode::Copy;
-        if (ui->rbtAverTwo->isChecked()) colorMode = ColorMode::Blend;
-        else if (ui->rbtAverCustom->isChecked()) colorMode = ColorMode::Filter3x3;
-        if (colorMode == ColorMode::Filter3x3) {
-            FilterKernel &kernel = automata->kernel;
-            for (int i = 0; i < 9; ++i) {
-                // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
-                bool converted = false;
-                const int value = kernelEdits[i]->displayText().trimmed().toInt(&converted, 10);
-                kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
-            }
-            kernel.bias = ui->custom33Bias->value();
-            kernel.divisor = ui->custom33Div->value();
-        }
-
-        std::vector<uint8_t> stack;
-        const auto itemChecked = [this](int item) { return ui->listSack->item(item)->checkState() == Qt::Checked; };
-        for (int item = 0; item < kRuleItemCount; ++item) {
-            if (!itemChecked(item)) continue;
-            const RuleCodeRun codes = kCodesOfItem[item];
-            for (int32_t i = 0; i < codes.count; ++i) stack.push_back(static_cast<uint8_t>(codes.first + i));
-        }
-        if (stack.empty()) {
+        PanelReading panel = ReadPanel();
+        if (panel.kernel) automata->kernel = *panel.kernel;  // other colour modes keep the kernel as it is
+        if (panel.sack.empty()) {
             ui->labStage->setText(QStringLiteral("Seed sack empty!"));
             return;
         }
-        // Popped off the stack: the sack holds the codes in the reverse of the push order.
-        std::vector<uint8_t> sack(stack.rbegin(), stack.rend());
+        // The engine points into the click's sack only while the click lasts.
+        AutomataSettings &settings = automata->settings;
+        settings = panel.settings;
+        settings.sack = panel.sack.data();
+        settings.sackSize = static_cast<int32_t>(panel.sack.size());
         struct SackRelease {
             AutomataSettings &settings;
             ~SackRelease() {
@@ -339,91 +463,7 @@ void TfrmMorvalen::btnRunClick() {
             }
         } sackRelease{settings};
 
-        SeedStyle seedStyle = SeedStyle::IntensityRange;  // rbtSeedRange, the last button
-        const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
-            {ui->rbtSeedRandom, SeedStyle::Random},         {ui->rbtSeedGrid, SeedStyle::Grid},
-            {ui->rbtSeedContour, SeedStyle::Contour},       {ui->rbtSeedBayer, SeedStyle::BayerDither},
-            {ui->rbtSeedJarvis, SeedStyle::JarvisDither},   {ui->rbtSeedHigh, SeedStyle::DoubleHigh},
-            {ui->rbtSeedLow, SeedStyle::DoubleLow},         {ui->rbtSeedHighPass, SeedStyle::HighPass}};
-        for (const auto &[button, style] : seedStyles) {
-            if (button->isChecked()) {
-                seedStyle = style;
-                break;
-            }
-        }
-        BranchMode branchMode = BranchMode::Darker;  // rbtLoopDark
-        if (ui->rbtLoopFixed->isChecked()) branchMode = BranchMode::Fixed;
-        else if (ui->rbtLoopRandom->isChecked()) branchMode = BranchMode::Random;
-        else if (ui->rbtLoopBright->isChecked()) branchMode = BranchMode::Brighter;
-
-        for (int i = 0; i < kRuleItemCount; ++i) {
-            settings.useSingleColor[i] = ruleUseSingleColor[i];
-            StoreBgr(ruleColors[i], settings.infectColor[i]);
-            for (int d = 0; d < kDirectionCount; ++d) settings.semaphores[i][d] = ruleSemaphores[i][d] != 0;
-        }
-
-        settings.maxIterations = ui->edItera->value();
-        settings.seedWindow = ui->edRadius->value();
-        settings.branchCount = ui->edBranchNumber->value();
-        settings.branchMode = ToSetting(branchMode);
-        settings.colorMode = ToSetting(colorMode);
-        settings.blendPercent = ui->trackAver->value();
-        settings.varyProbability = ui->trackVaryProb->value();
-        settings.varyIntensity = ui->trackVaryIntensity->value();
-        settings.colorTolerance = ui->trackColorTolerance->value();
-        settings.branchProbability = ui->trackBranchProb->value();
-        settings.ditherGrid = ui->chkDitherGrid->isChecked();
-        settings.seedRangeLow = Truncate(ui->trackSeedRange->GetDProperty(2));
-        settings.seedRangeHigh = Truncate(ui->trackSeedRange->GetDProperty(3));
-        settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
-        settings.sack = sack.data();
-        settings.sackSize = static_cast<int32_t>(sack.size());
-        settings.seedStyle = ToSetting(seedStyle);
-        settings.contourFix = ui->chkContourFix->isChecked();
-        settings.contourFixThreshold = ui->trackContourFixThreshold->value();
-        settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;
-        settings.fixedStrokeWidth = ui->chkFixedStroke->isChecked() ? ui->edFixedStroke->value() : 0;
-        settings.attractWindow = ui->edAttrWindow->value();
-        settings.reduceDensity = ui->edReduceDensity->value();
-        settings.intensitySlope = ui->chkIntensitySlope->isChecked();
-        settings.lowerSlope = ui->edLowerSlope->value();
-        settings.upperSlope = ui->edUpperSlope->value();
-        settings.varyOnBranchOnly = ui->chkVaryOnBranch->isChecked();
-        settings.momentWindow = ui->edMomentWindow->value();
-        settings.intensityRangeLow = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(2)));
-        settings.intensityRangeHigh = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(3)));
-        settings.replaceUninfected = ui->chkInactiveColor->isChecked();
-        settings.eliminateIsolated = ui->chkEliminateIsolated->isChecked();
-        // A picker without a colour converts to the toolkit's "no colour", whose low bytes are all 255.
-        const QColor picked = ui->colorPicker->color();
-        StoreBgr(!picked.isValid() || picked.rgba() == 0 ? clNone : FromQColor(picked), settings.inactiveColor);
-
-        startTime = TimeOfDay();
-        ui->labTime->setText(QStringLiteral("0:00:00"));
-
-        const ProgressCallback progress = [this] { ShowProgress(); };
-        const RunGate gate(*this);
-        ui->labStage->setText(QStringLiteral("Seeding..."));
-        BeginStageProgress(0);
-        if (FRandomSeed >= 0) automata->SeedRandom(static_cast<uint64_t>(FRandomSeed));
-        automata->Seed(progress);
-        ui->labTime->repaint();
-
-        ui->labStage->setText(QStringLiteral("Infecting..."));
-        ui->labStage->repaint();
-        SendRequest(RequestSeedingDone);
-        if (Released()) return;  // the host shut the module down: its pictures may be gone
-        BeginStageProgress(settings.maxIterations);
-        automata->Infect(progress);
-        FInfectionOver = true;
-
-        ui->labStage->setText(QStringLiteral("Post processing..."));
-        ui->labStage->repaint();
-        BeginStageProgress(output->image->height);
-        automata->PostProcess(progress);
-        SendRequest(RequestRunDone);
-        if (Released()) return;
-        ui->labStage->setText(QStringLiteral("Ready"));
+        RunStages(pictures.output);
     } catch (const std::exception &error) {
         // The stage label keeps the stage that failed; nothing of the click is left allocated.
         qWarning("Image Morvalen: the run stopped: %s", error.what());

@@ -20,7 +20,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 class QColorDialog;
 class QLineEdit;
@@ -30,6 +32,13 @@ class TShape;
 namespace Ui {
 class TfrmMorvalen;
 }
+
+// What a click of "Run" hands the engine from the panel (TfrmMorvalen::ReadPanel).
+struct PanelReading {
+    morvalen::AutomataSettings settings;  // every field but sack and sackSize, which the click sets
+    std::optional<morvalen::FilterKernel> kernel;  // colour mode Filter3x3 only: other modes keep the engine's kernel
+    std::vector<uint8_t> sack;           // the checked rule items' codes in sack order; empty when none is
+};
 
 class TfrmMorvalen : public QWidget {
     Q_OBJECT
@@ -71,6 +80,11 @@ public:
     // midnight too) and is repainted at once when that text changes. About ten times a second it
     // also lets paint events and timers through while the run's input gate drops user input.
     void ShowProgress();
+
+    // The panel's controls as a run turns them into the engine's settings, kernel and sack. Reads
+    // the panel as it stands and changes nothing; a run reads it after it has fallen back from
+    // contour seeding for a host without a contour.
+    PanelReading ReadPanel() const;
 
     // The host this window talks to: its request function (none: requests answer 0), the opaque
     // first argument of every request, and the tag handed back with the close notice.
@@ -118,9 +132,14 @@ private:
     void btnGetDominantClick();
     void btnUndoClick();
 
-    // RunDriver.cpp
+    // RunDriver.cpp. A click asks the host for its pictures, takes and binds them, reads the
+    // panel into the engine and runs the stages.
     void btnRunClick();
     bool CheckHostImages();
+    // Without a contour picture, contour seeding becomes random seeding and the contour fix goes off.
+    void FallBackWithoutContour();
+    // Seeding, infection and post-processing with their labels, progress and host notices.
+    void RunStages(const WorkImage *output);
     // The current stage makes about `reports` progress reports in all (0: unknown).
     void BeginStageProgress(int reports);
 

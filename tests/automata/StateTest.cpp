@@ -93,7 +93,7 @@ TEST(EngineState, PrepareRefusesPicturesTheStagesCannotWalk) {
         imaging::OwnedImage contour, tile;
         uint8_t *outputPixels = run.output->imageData;
         c.spoil(run, contour, tile);
-        run.FillStates(17);
+        run.FillStates(kRandomDirectionCode);
         run.settings().replaceUninfected = true;
         const bool valid = run.engine.Prepare(run.output.get(), c.missingSource ? nullptr : run.source.get(),
                                               run.cells.get(), run.nextCells.get(), contour.get(), tile.get());
@@ -104,7 +104,7 @@ TEST(EngineState, PrepareRefusesPicturesTheStagesCannotWalk) {
         EXPECT_FALSE(run.engine.PostProcess(nullptr));
         EXPECT_FALSE(run.engine.ApplyContour(false));
         run.output->imageData = outputPixels;
-        EXPECT_EQ(run.State(2, 2), 17);
+        EXPECT_EQ(run.State(2, 2), kRandomDirectionCode);
         EXPECT_EQ(run.Output(2, 2), (engine_test::Color{0, 0, 0}));
     }
     // A missing output, cell or next-cell picture likewise.

@@ -1,6 +1,7 @@
 // The run driver inside the test process: what one click of "Run" hands the engine, observed
 // when the host hears of the end of seeding (request 21), while the click still owns the sack
-// and the tiled background.
+// and the tiled background. How single controls read is checked on the panel's reading alone
+// (ReadPanel), without a run.
 #include "Multislider.h"
 #include "RecordingHost.h"
 #include "TColorPicker.h"
@@ -232,24 +233,28 @@ private slots:
         f.KernelCell(4)->setText(cell);
         f.Find<QDoubleSpinBox>("custom33Div")->setValue(4.5);
         f.Find<QDoubleSpinBox>("custom33Bias")->setValue(-3);
-        f.Run();
-        QVERIFY(f.capture.seen);
-        QCOMPARE(f.capture.kernel.coefficients[4], coefficient);
-        for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) QCOMPARE(f.capture.kernel.coefficients[i], i + 1);
-        QCOMPARE(f.capture.kernel.divisor, 4.5);
-        QCOMPARE(f.capture.kernel.bias, -3.0);
-        QCOMPARE(f.capture.settings.colorMode, ToSetting(ColorMode::Filter3x3));
+        const PanelReading panel = f.window.ReadPanel();
+        QVERIFY(panel.kernel);
+        QCOMPARE(panel.kernel->coefficients[4], coefficient);
+        for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) QCOMPARE(panel.kernel->coefficients[i], i + 1);
+        QCOMPARE(panel.kernel->divisor, 4.5);
+        QCOMPARE(panel.kernel->bias, -3.0);
+        QCOMPARE(panel.settings.colorMode, ToSetting(ColorMode::Filter3x3));
     }
 
+    // A run writes the kernel in filter mode; the other modes leave the engine's kernel as it was.
     void kernelIsReadInFilterModeOnly_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("mode");
-        QTest::newRow("copy") << "rbtAverNo" << ToSetting(ColorMode::Copy);
-        QTest::newRow("blend") << "rbtAverTwo" << ToSetting(ColorMode::Blend);
+        QTest::addColumn<int>("centre");
+        QTest::newRow("copy") << "rbtAverNo" << ToSetting(ColorMode::Copy) << 99;
+        QTest::newRow("blend") << "rbtAverTwo" << ToSetting(ColorMode::Blend) << 99;
+        QTest::newRow("filter") << "rbtAverCustom" << ToSetting(ColorMode::Filter3x3) << 7;
     }
     void kernelIsReadInFilterModeOnly() {
         QFETCH(QString, button);
         QFETCH(int, mode);
+        QFETCH(int, centre);
         Fixture f;
         // A filter run leaves its kernel in the engine; the window's cell then changes.
         f.Find<QRadioButton>("rbtAverCustom")->setChecked(true);
@@ -259,9 +264,12 @@ private slots:
         QCOMPARE(f.capture.kernel.coefficients[4], 99);
         f.KernelCell(4)->setText(QStringLiteral("5"));
         f.window.findChild<QRadioButton *>(button)->setChecked(true);
+        f.Find<QComboBox>("comboKernels")->setCurrentIndex(4);
+        f.KernelCell(4)->setText(QStringLiteral("7"));
+        QCOMPARE(f.window.ReadPanel().kernel.has_value(), centre != 99);
         f.Run();
         QCOMPARE(f.capture.settings.colorMode, mode);
-        QCOMPARE(f.capture.kernel.coefficients[4], 99);
+        QCOMPARE(f.capture.kernel.coefficients[4], centre);
     }
 
     void radioGroupsGiveTheirCodes_data() {
@@ -287,11 +295,10 @@ private slots:
         QFETCH(int, seedStyle);
         QFETCH(int, branchMode);
         Fixture f;
-        f.host.withContour = true;  // keeps "Contour seeding" from falling back
         f.window.findChild<QRadioButton *>(button)->setChecked(true);
-        f.Run();
-        QCOMPARE(f.capture.settings.seedStyle, seedStyle);
-        QCOMPARE(f.capture.settings.branchMode, branchMode);
+        const AutomataSettings settings = f.window.ReadPanel().settings;
+        QCOMPARE(settings.seedStyle, seedStyle);
+        QCOMPARE(settings.branchMode, branchMode);
     }
 
     void everyControlReachesItsField() {
@@ -355,9 +362,9 @@ private slots:
         Fixture f;
         f.Find<QSpinBox>("edBlurKernel")->setValue(11);
         f.Find<QSpinBox>("edFixedStroke")->setValue(5);
-        f.Run();
-        QCOMPARE(f.capture.settings.momentBlurSize, 0);
-        QCOMPARE(f.capture.settings.fixedStrokeWidth, 0);
+        const AutomataSettings settings = f.window.ReadPanel().settings;
+        QCOMPARE(settings.momentBlurSize, 0);
+        QCOMPARE(settings.fixedStrokeWidth, 0);
     }
 
     void eliminateIsolatedIsReadEvenWhenDisabled() {
@@ -368,16 +375,16 @@ private slots:
         eliminate->setChecked(true);
         replace->setChecked(false);
         QVERIFY(!eliminate->isEnabled());
-        f.Run();
-        QCOMPARE(f.capture.settings.eliminateIsolated, true);
-        QCOMPARE(f.capture.settings.replaceUninfected, false);
+        const AutomataSettings settings = f.window.ReadPanel().settings;
+        QCOMPARE(settings.eliminateIsolated, true);
+        QCOMPARE(settings.replaceUninfected, false);
     }
 
     void pickerWithoutColourGivesWhite() {
         Fixture f;
         f.Find<TColorPicker>("colorPicker")->setColor(QColor(0, 0, 0, 0));
-        f.Run();
-        QCOMPARE((Bytes{f.capture.settings.inactiveColor, f.capture.settings.inactiveColor + 3}), (Bytes{255, 255, 255}));
+        const AutomataSettings settings = f.window.ReadPanel().settings;
+        QCOMPARE((Bytes{settings.inactiveColor, settings.inactiveColor + 3}), (Bytes{255, 255, 255}));
     }
 
     void perRuleSettingsFollowTheirItem() {
@@ -387,8 +394,7 @@ private slots:
         f.Find<TShape>("Shape8")->click();
         f.Find<TShape>("shpInfectColor")->setBrushColor(RgbColor(0x11, 0x22, 0x33));
         f.Find<QCheckBox>("chkUseSingleColor")->setChecked(true);
-        f.Run();
-        const AutomataSettings &s = f.capture.settings;
+        const AutomataSettings s = f.window.ReadPanel().settings;
         for (int item = 0; item < kRuleItemCount; ++item) {
             const bool edited = item == kInfectHighItem;
             QCOMPARE(s.semaphores[item][0], !edited);
