@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <optional>
@@ -42,7 +42,8 @@ void Fail(const QString &text) { Print(QStringLiteral("morvalen-host: error: ") 
 // terminal, so progress shows while the module runs without dispatching events.
 class StageEcho : public QObject {
 public:
-    StageEcho(QWidget *window, QString prefix, bool quiet) : prefix_(std::move(prefix)), quiet_(quiet), terminal_(isatty(2) != 0) {
+    StageEcho(QWidget *window, QString prefix, bool quiet)
+        : prefix_(std::move(prefix)), quiet_(quiet), terminal_(isatty(2) != 0) {
         stage_ = window->findChild<QLabel *>(QStringLiteral("labStage"));
         time_ = window->findChild<QLabel *>(QStringLiteral("labTime"));
         if (stage_ != nullptr) stage_->installEventFilter(this);
@@ -177,13 +178,14 @@ std::future<WriteOutcome> StartWriting(QImage picture, const QString &path, cons
     });
 }
 
-// The next picture is read, or the last result written, during a run only beside a picture up to this size: a run holds some
-// 12 bytes a pixel, and the largest pictures keep the memory to themselves.
+// The next picture is read, or the last result written, during a run only beside a picture up to this size: a run holds
+// some 12 bytes a pixel, and the largest pictures keep the memory to themselves.
 constexpr double kReadAheadPixels = 25e6;
 
 class WorkerPictureDone {
 public:
-    WorkerPictureDone(bool worker, qsizetype picture, const int &result) : worker_(worker), picture_(picture), result_(result) {}
+    WorkerPictureDone(bool worker, qsizetype picture, const int &result)
+        : worker_(worker), picture_(picture), result_(result) {}
     ~WorkerPictureDone() {
         if (worker_) std::fprintf(stderr, "%s %lld %d\n", kWorkerDoneMarker, static_cast<long long>(picture_), result_);
     }
@@ -197,10 +199,11 @@ private:
 };
 
 // --animation and --frames: the growth of the picture just painted (the session holds the result).
-int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const HostOptions &options, const QString &name,
-                QString *error) {
+int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const HostOptions &options,
+                const QString &name, QString *error) {
     if (!options.animation.isEmpty() && !CanWriteAnimation()) {
-        *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(options.animation);
+        *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)")
+                     .arg(options.animation);
         return kExitOutput;
     }
     const QImage finished = session.Picture();
@@ -210,14 +213,22 @@ int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &orig
     if (frames.isEmpty()) return kExitNoResult;
     const qint64 recorded = clock.restart();
     if (!options.framesFolder.isEmpty() && !WriteFrames(frames, options.framesFolder, error)) return kExitOutput;
-    if (!options.animation.isEmpty() && !WriteAnimation(frames, options.animation, options.write.quality, error)) return kExitOutput;
+    if (!options.animation.isEmpty() && !WriteAnimation(frames, options.animation, options.write.quality, error))
+        return kExitOutput;
     if (!options.quiet) {
-        const QStringList targets = QStringList{options.animation, options.framesFolder}.filter(QRegularExpression(QStringLiteral(".")));
-        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3) to %4").arg(name).arg(frames.size()).arg(frames.last().sweeps)
+        const QStringList targets =
+            QStringList{options.animation, options.framesFolder}.filter(QRegularExpression(QStringLiteral(".")));
+        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3) to %4")
+                  .arg(name)
+                  .arg(frames.size())
+                  .arg(frames.last().sweeps)
                   .arg(targets.join(QStringLiteral(" and "))));
     }
     if (options.timings)
-        Print(QStringLiteral("timings growth %1: recording %2 ms, writing %3 ms").arg(name).arg(recorded).arg(clock.elapsed()));
+        Print(QStringLiteral("timings growth %1: recording %2 ms, writing %3 ms")
+                  .arg(name)
+                  .arg(recorded)
+                  .arg(clock.elapsed()));
     return kExitOk;
 }
 
@@ -253,7 +264,8 @@ private:
     bool PaintPicture(qsizetype index);
     QImage NextPicture(qsizetype index, PictureTimes *times);
     int RunModule(QImage picture, const PictureJob &job, QImage *original, PictureTimes *times);
-    void StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times);
+    void StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha,
+                    const PictureTimes &times);
     bool SaveGrowth(const QImage &original, const QString &name);
     void ReportWrite();
 
@@ -293,7 +305,8 @@ private:
 int BatchRun::Run() {
     if (int code = PlanJobs(); code != kExitOk) return code;
     if (!jobs_.isEmpty()) reading_ = StartReading(jobs_.first().input, options_.maxMegapixels);
-    for (const auto step : {&BatchRun::LoadModule, &BatchRun::PrepareSession, &BatchRun::OpenToolWindow, &BatchRun::ApplySettings})
+    for (const auto step :
+         {&BatchRun::LoadModule, &BatchRun::PrepareSession, &BatchRun::OpenToolWindow, &BatchRun::ApplySettings})
         if (const int code = (this->*step)(); code != kExitOk) return code;
     if (options_.listControls) {
         for (const QString &line : panel_.DescribeControls(defaults_)) std::printf("%s\n", qPrintable(line));
@@ -308,7 +321,8 @@ int BatchRun::Run() {
     if (UsesWorkers(options_, jobs_.size())) {
         QList<WorkerJob> work;
         for (qsizetype i = 0; i < jobs_.size(); ++i)
-            work.append({jobs_[i].input, jobs_[i].output, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs_.size()).arg(jobs_[i].input)});
+            work.append({jobs_[i].input, jobs_[i].output,
+                         QStringLiteral("[%1/%2] %3").arg(i + 1).arg(jobs_.size()).arg(jobs_[i].input)});
         return RunInWorkers(options_, module_->Path(), work);
     }
     return PaintPictures();
@@ -348,7 +362,9 @@ int BatchRun::LoadModule() {
     }
     if (!module_->VersionMatches() && options_.workerJobs.isEmpty())
         Print(QStringLiteral("morvalen-host: warning: %1 reports protocol version %2, this host speaks %3")
-                  .arg(module_->Path()).arg(module_->Version()).arg(kPlugInVersion));
+                  .arg(module_->Path())
+                  .arg(module_->Version())
+                  .arg(kPlugInVersion));
     if (!options_.quiet && options_.batch && options_.workerJobs.isEmpty())
         Print(QStringLiteral("morvalen-host: module %1 (%2)").arg(module_->Name(), module_->Path()));
     return kExitOk;
@@ -377,7 +393,8 @@ int BatchRun::OpenToolWindow() {
     QApplication::processEvents();
     panel_ = PanelAutomation(PanelAutomation::FindToolWindow(before));
     if (!panel_.HasWindow()) {
-        Fail(QStringLiteral("module %1 opened no tool window named %2").arg(module_->Path(), QLatin1String(PanelAutomation::kWindowName)));
+        Fail(QStringLiteral("module %1 opened no tool window named %2")
+                 .arg(module_->Path(), QLatin1String(PanelAutomation::kWindowName)));
         return kExitModule;
     }
     return kExitOk;
@@ -396,12 +413,13 @@ int BatchRun::ApplySettings() {
 int BatchRun::PaintPictures() {
     QApplication::processEvents();
     echo_.emplace(panel_.Window(), QString(), options_.quiet);
-    listener_ = {[this](int32_t request) {
-                     // The stage label still shows the last run's end when a run starts.
-                     if (request == RequestOutputImage) echo_->Skip();
-                     else echo_->Check();
-                 },
-                 {}, {}};
+    listener_.requestServed = [this](int32_t request) {
+        // The stage label still shows the last run's end when a run starts.
+        if (request == RequestOutputImage)
+            echo_->Skip();
+        else
+            echo_->Check();
+    };
     session_.SetListener(listener_);
     for (qsizetype i = 0; i < jobs_.size(); ++i)
         if (!PaintPicture(i)) return kExitModule;
@@ -462,7 +480,10 @@ QImage BatchRun::NextPicture(qsizetype index, PictureTimes *times) {
     const QSize size = picture.size();
     if (!HostWorkImage::Fits(size.width(), size.height(), HostWorkImage::Kind::Color)) {
         ReportWrite();
-        Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image").arg(jobs_[index].input).arg(size.width()).arg(size.height()));
+        Fail(QStringLiteral("%1: %2 x %3 pixels is too large for a working image")
+                 .arg(jobs_[index].input)
+                 .arg(size.width())
+                 .arg(size.height()));
         Note(kExitInput);
         return {};
     }
@@ -498,7 +519,8 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
     echo_->Check();
     if (session_.CompletedRuns() == runsBefore) {
         const QString stage = panel_.StageText();
-        Fail(QStringLiteral("%1: the run handed back no picture%2").arg(job.input, stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage)));
+        Fail(QStringLiteral("%1: the run handed back no picture%2")
+                 .arg(job.input, stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage)));
         Note(kExitNoResult);
         return kExitNoResult;
     }
@@ -507,7 +529,8 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
 
 // The session's result, with the picture's alpha channel where the output keeps one, goes to a
 // writer thread; ReportWrite waits for it.
-void BatchRun::StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha, const PictureTimes &times) {
+void BatchRun::StartWrite(const PictureJob &job, const QString &name, QSize size, const QImage &alpha,
+                          const PictureTimes &times) {
     QElapsedTimer clock;
     clock.start();
     QImage result = session_.Picture();
@@ -519,7 +542,8 @@ void BatchRun::StartWrite(const PictureJob &job, const QString &name, QSize size
             // Lossy WebP changes alpha too; its lossless mode keeps it exactly.
             if (format == QLatin1String("webp")) write.quality = 100;
         } else {
-            Print(QStringLiteral("morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
+            Print(QStringLiteral(
+                      "morvalen-host: warning: %1: %2 has no alpha channel; the transparency of %3 is left out")
                       .arg(job.output, format.toUpper(), job.input));
         }
     }
@@ -562,11 +586,16 @@ void BatchRun::ReportWrite() {
     const auto total = t.decode + hostWork + t.moduleRun + encode;
     Print(QStringLiteral("timings %1 (%2 x %3): decode %4 ms, host %5 ms (%6 %; picture %7 ms, requests %8 ms), "
                          "module %9 ms, encode %10 ms, total %11 ms")
-              .arg(pending_.input).arg(pending_.size.width()).arg(pending_.size.height())
-              .arg(Milliseconds(t.decode), 0, 'f', 1).arg(Milliseconds(hostWork), 0, 'f', 1)
+              .arg(pending_.input)
+              .arg(pending_.size.width())
+              .arg(pending_.size.height())
+              .arg(Milliseconds(t.decode), 0, 'f', 1)
+              .arg(Milliseconds(hostWork), 0, 'f', 1)
               .arg(100.0 * Milliseconds(hostWork) / Milliseconds(total), 0, 'f', 2)
-              .arg(Milliseconds(t.convert), 0, 'f', 1).arg(Milliseconds(t.serving), 0, 'f', 1)
-              .arg(Milliseconds(t.moduleRun), 0, 'f', 1).arg(Milliseconds(encode), 0, 'f', 1)
+              .arg(Milliseconds(t.convert), 0, 'f', 1)
+              .arg(Milliseconds(t.serving), 0, 'f', 1)
+              .arg(Milliseconds(t.moduleRun), 0, 'f', 1)
+              .arg(Milliseconds(encode), 0, 'f', 1)
               .arg(Milliseconds(total), 0, 'f', 1));
 }
 
@@ -577,7 +606,8 @@ QString LocateModule(const QString &requested, QString *error) {
     const QStringList places = EffectModule::DefaultLocations();
     for (const QString &place : places)
         if (QFileInfo::exists(place)) return place;
-    *error = QStringLiteral("no module found; looked for %1; name one with --module PATH").arg(places.join(QStringLiteral(" and ")));
+    *error = QStringLiteral("no module found; looked for %1; name one with --module PATH")
+                 .arg(places.join(QStringLiteral(" and ")));
     return QString();
 }
 

@@ -4,7 +4,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <array>
 
 namespace host {
 
@@ -15,10 +14,11 @@ namespace {
 using OptionHandler = bool (*)(HostOptions &o, const QString &option, const QString &value, QString *error);
 
 struct Option {
-    std::array<const char *, 2> names;  // a second name (the long one after the short) or null
-    const char *value;                  // the value's name in the help; null for a switch that takes none
-    OptionHandler handler;
-    const char *help;                   // null for an option the help does not list
+    const char *name;
+    const char *shortName;  // or null
+    const char *value;      // the value's name in the help; null for a switch that takes none
+    OptionHandler handler;  // what the option does with its value
+    const char *help;       // null for an option the help does not list
 };
 
 template <bool HostOptions::*flag>
@@ -142,66 +142,69 @@ bool TakeQuality(HostOptions &o, const QString &option, const QString &value, QS
 
 // Every option, in the order --help lists them. The modes come first: the usage lines show them.
 constexpr Option kOptions[] = {
-    {{"--batch"}, nullptr, TurnOn<&HostOptions::batch>, nullptr},
-    {{"--list-controls"}, nullptr, TurnOn<&HostOptions::listControls>, nullptr},
-    {{"--list-looks"}, nullptr, TurnOn<&HostOptions::listLooks>, nullptr},
-    {{"--worker-job"}, "JOB", TakeWorkerJob, nullptr},  // set by the parent process only
-    {{"-o", "--output"}, "OUT", TakeOutput,
+    {"--batch", nullptr, nullptr, TurnOn<&HostOptions::batch>, nullptr},
+    {"--list-controls", nullptr, nullptr, TurnOn<&HostOptions::listControls>, nullptr},
+    {"--list-looks", nullptr, nullptr, TurnOn<&HostOptions::listLooks>, nullptr},
+    {"--worker-job", nullptr, "JOB", TakeWorkerJob, nullptr},  // set by the parent process only
+    {"--output", "-o", "OUT", TakeOutput,
      "the result: a file for one input, a folder for several (made if missing; each result keeps its input's "
      "file name)"},
-    {{"--set"}, "NAME=VALUE", TakeAssignment,
+    {"--set", nullptr, "NAME=VALUE", TakeAssignment,
      "set a control of the tool window by its name, in the order given (repeatable): spin edits and track bars "
      "a number, check boxes and radio buttons 0 or 1, combo boxes an item index, listSack the checked items (for "
      "example 0,2 or none), range sliders LOW:HIGH, colorPicker and shpInfectColor #RRGGBB (only), Shape1..Shape8 "
      "0 (closed) or 1 (open) for the selected rule, masked edits their text; NAME.PROPERTY=VALUE sets any Qt "
      "property of a control, for example listSack.currentRow=5"},
-    {{"--preset"}, "FILE|LOOK", TakePreset,
+    {"--preset", nullptr, "FILE|LOOK", TakePreset,
      "set the controls from a preset file (one NAME=VALUE per line, '#' comments), or from a bundled look by name "
      "(--list-looks); applied before --set, which overrides it; repeatable"},
-    {{"--save-preset"}, "FILE", TakeSavePreset,
+    {"--save-preset", nullptr, "FILE", TakeSavePreset,
      "write what differs from the window's defaults after --preset and --set as a preset file (with --batch too, "
      "before the first run)"},
-    {{"--animation"}, "OUT.webp", TakeAnimation,
+    {"--animation", nullptr, "OUT.webp", TakeAnimation,
      "also write the painting as it grows, an animated WebP (one input; --quality applies, 100 is lossless); give "
      "--seed to make it repeatable"},
-    {{"--frames"}, "DIR", Keep<&HostOptions::framesFolder>,
+    {"--frames", nullptr, "DIR", Keep<&HostOptions::framesFolder>,
      "also write the growth as DIR/frame-000.png, frame-001.png, ..."},
-    {{"--frame-count"}, "N", TakeFrameCount,
+    {"--frame-count", nullptr, "N", TakeFrameCount,
      "at most N frames (2 to 1000, default 48) at evenly spaced sweeps from the seeded picture to the finished "
      "one, which is the last frame"},
-    {{"-j", "--jobs"}, "N", TakeJobs,
+    {"--jobs", "-j", "N", TakeJobs,
      "paint up to N pictures at once, each in a worker process of its own (default: one per processor core); "
      "results, messages per picture and exit code are those of one process"},
-    {{"--seed"}, "N", TakeSeed,
+    {"--seed", nullptr, "N", TakeSeed,
      "make runs reproducible: the same picture and settings give the same result (N >= 0)"},
-    {{"--contours"}, nullptr, TurnOn<&HostOptions::contours>, "answer the module's contour request with an edge map"},
-    {{"--tile"}, "FILE", Keep<&HostOptions::tile>, "answer the module's background tile request with FILE in grey"},
-    {{"--module"}, "PATH", Keep<&HostOptions::module>,
+    {"--contours", nullptr, nullptr, TurnOn<&HostOptions::contours>,
+     "answer the module's contour request with an edge map"},
+    {"--tile", nullptr, "FILE", Keep<&HostOptions::tile>,
+     "answer the module's background tile request with FILE in grey"},
+    {"--module", nullptr, "PATH", Keep<&HostOptions::module>,
      "the module to load (default: MorvalenProject.ppi next to the program, then in the build tree)"},
-    {{"--max-megapixels"}, "N", TakeMaxMegapixels, "refuse pictures larger than N million pixels (default 100)"},
-    {{"--png-level"}, "N", TakePngLevel, "zlib level of PNG output, 0 (fastest) to 9 (smallest); default 1"},
-    {{"--quality"}, "N", TakeQuality, "JPEG and WebP quality, 0 to 100; default 90"},
-    {{"--effect"}, nullptr, TurnOn<&HostOptions::openEffect>, "(editor) open the module's tool window at start"},
-    {{"--overwrite"}, nullptr, TurnOn<&HostOptions::overwrite>,
+    {"--max-megapixels", nullptr, "N", TakeMaxMegapixels, "refuse pictures larger than N million pixels (default 100)"},
+    {"--png-level", nullptr, "N", TakePngLevel, "zlib level of PNG output, 0 (fastest) to 9 (smallest); default 1"},
+    {"--quality", nullptr, "N", TakeQuality, "JPEG and WebP quality, 0 to 100; default 90"},
+    {"--effect", nullptr, nullptr, TurnOn<&HostOptions::openEffect>, "(editor) open the module's tool window at start"},
+    {"--overwrite", nullptr, nullptr, TurnOn<&HostOptions::overwrite>,
      "allow a result to replace an input picture, and in folder mode a file already there"},
-    {{"--timings"}, nullptr, TurnOn<&HostOptions::timings>,
+    {"--timings", nullptr, nullptr, TurnOn<&HostOptions::timings>,
      "print the time spent decoding, in the host, in the module and encoding"},
-    {{"-q", "--quiet"}, nullptr, TurnOn<&HostOptions::quiet>, "print only errors"},
-    {{"-h", "--help"}, nullptr, TurnOn<&HostOptions::help>, "show this text"},
-    {{"--version"}, nullptr, TurnOn<&HostOptions::version>, "show the version"},
+    {"--quiet", "-q", nullptr, TurnOn<&HostOptions::quiet>, "print only errors"},
+    {"--help", "-h", nullptr, TurnOn<&HostOptions::help>, "show this text"},
+    {"--version", nullptr, nullptr, TurnOn<&HostOptions::version>, "show the version"},
 };
 
 const Option *FindOption(const QString &name) {
     for (const Option &option : kOptions)
-        for (const char *known : option.names)
-            if (known != nullptr && name == QLatin1String(known)) return &option;
+        if (name == QLatin1String(option.name) ||
+            (option.shortName != nullptr && name == QLatin1String(option.shortName)))
+            return &option;
     return nullptr;
 }
 
 // Reads the next option and its value into `o`; false and `error` when the option or its value is
 // not one the host takes.
-bool ReadOption(const QString &argument, QStringList::const_iterator *next, QStringList::const_iterator end, HostOptions &o,
-                QString *error) {
+bool ReadOption(const QString &argument, QStringList::const_iterator *next, QStringList::const_iterator end,
+                HostOptions &o, QString *error) {
     // "--name=value", or the value in the next argument.
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     const bool hasInline = argument.startsWith(QLatin1String("--")) && equals > 0;
@@ -264,8 +267,9 @@ QString OptionsText() {
     QString text;
     for (const Option &option : kOptions) {
         if (option.help == nullptr) continue;
-        QString line = QStringLiteral("  ") + QLatin1String(option.names[0]);
-        if (option.names[1] != nullptr) line += QStringLiteral(", ") + QLatin1String(option.names[1]);
+        QString line = QStringLiteral("  ");
+        if (option.shortName != nullptr) line += QLatin1String(option.shortName) + QStringLiteral(", ");
+        line += QLatin1String(option.name);
         if (option.value != nullptr) line += QLatin1Char(' ') + QLatin1String(option.value);
         if (line.size() + 2 > kHelpColumn) {  // a long name has a line of its own
             text += line + QLatin1Char('\n');

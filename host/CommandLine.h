@@ -14,11 +14,11 @@ namespace host {
 // Exit codes, distinct per kind of failure so that scripts can tell them apart.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitNoResult = 1,     // the module ran but handed back no picture (for example an empty seed sack)
-    kExitUsage = 2,        // bad command line: unknown option, missing value, unknown control, value out of range
-    kExitInput = 3,        // an input picture or tile is missing, unreadable, not a file, empty, corrupt or over budget
-    kExitOutput = 4,       // an output cannot be written, is not a regular file, is shared, or would replace a file unasked
-    kExitModule = 5,       // the module is missing, not a module, lacks an entry point or opens no window
+    kExitNoResult = 1,  // the module ran but handed back no picture (for example an empty seed sack)
+    kExitUsage = 2,     // bad command line: unknown option, missing value, unknown control, value out of range
+    kExitInput = 3,     // an input picture or tile is missing, unreadable, not a file, empty, corrupt or over budget
+    kExitOutput = 4,  // an output cannot be written, is not a regular file, is shared, or would replace a file unasked
+    kExitModule = 5,  // the module is missing, not a module, lacks an entry point or opens no window
 };
 
 struct HostOptions {

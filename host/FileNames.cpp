@@ -18,10 +18,14 @@ int ValidSequence(const unsigned char *at, qsizetype left, char32_t *code) {
         *code = lead;
         return 1;
     }
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, value = lead & 0x1F, lowest = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, value = lead & 0x0F, lowest = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, value = lead & 0x07, lowest = 0x10000;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, value = lead & 0x1F, lowest = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, value = lead & 0x0F, lowest = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, value = lead & 0x07, lowest = 0x10000;
+    else
+        return 0;
     if (left < length) return 0;
     for (int i = 1; i < length; ++i) {
         if ((at[i] & 0xC0) != 0x80) return 0;

@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QDialog>
 #include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +23,9 @@ namespace {
 bool HasProperty(const QObject *object, const char *name) { return object->metaObject()->indexOfProperty(name) >= 0; }
 
 QString ToolkitColorName(uint value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value >> 16 & 0xFF)).name();
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                  static_cast<int>(value >> 16 & 0xFF))
+        .name();
 }
 
 bool IsPerRuleControl(const QString &name) {
@@ -52,12 +54,14 @@ std::optional<QString> ValueOf(const QWidget *widget) {
     }
     if (auto *edit = qobject_cast<const QLineEdit *>(widget)) return edit->text();
     // Labels show, dialogs ask, and the inner slider of a track bar is set through the track bar.
-    if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QDialog *>(widget))
+    if (qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractSlider *>(widget) ||
+        qobject_cast<const QDialog *>(widget))
         return std::nullopt;
     if (HasProperty(widget, "PosLeft") && HasProperty(widget, "PosRight"))
         return widget->property("PosLeft").toString() + QLatin1Char(':') + widget->property("PosRight").toString();
     for (const char *name : {"color", "currentColor"})
-        if (widget->property(name).metaType().id() == QMetaType::QColor) return widget->property(name).value<QColor>().name();
+        if (widget->property(name).metaType().id() == QMetaType::QColor)
+            return widget->property(name).value<QColor>().name();
     if (HasProperty(widget, "value")) return widget->property("value").toString();
     return std::nullopt;
 }
@@ -70,11 +74,13 @@ QStringList RuleSettings(QWidget *toolWindow) {
         if (!shape) break;
         if (shape->property("Tag").toInt() == 0) lines << QStringLiteral("Shape%1=0").arg(i);
     }
-    if (QWidget *color = toolWindow->findChild<QWidget *>(QStringLiteral("shpInfectColor")); color && HasProperty(color, "BrushColor")) {
+    if (QWidget *color = toolWindow->findChild<QWidget *>(QStringLiteral("shpInfectColor"));
+        color && HasProperty(color, "BrushColor")) {
         const uint value = color->property("BrushColor").toUInt();
         if (value != 0xFFFFFF) lines << QStringLiteral("shpInfectColor=") + ToolkitColorName(value);
     }
-    if (auto *single = toolWindow->findChild<QAbstractButton *>(QStringLiteral("chkUseSingleColor")); single && single->isChecked())
+    if (auto *single = toolWindow->findChild<QAbstractButton *>(QStringLiteral("chkUseSingleColor"));
+        single && single->isChecked())
         lines << QStringLiteral("chkUseSingleColor=1");
     return lines;
 }

@@ -35,7 +35,8 @@ QString Summary(const QString &path) {
 
 QStringList LookFolders() {
     const QString program = QCoreApplication::applicationDirPath();
-    QStringList folders{program + QStringLiteral("/presets"), QDir::cleanPath(program + QStringLiteral("/../share/morvalen/presets"))};
+    QStringList folders{program + QStringLiteral("/presets"),
+                        QDir::cleanPath(program + QStringLiteral("/../share/morvalen/presets"))};
 #ifdef MORVALEN_SOURCE_PRESETS
     folders << QStringLiteral(MORVALEN_SOURCE_PRESETS);
 #endif
@@ -48,7 +49,9 @@ bool ReadPresetOptions(const HostOptions &options, QList<Preset> *presets, QStri
         if (!QFileInfo::exists(path)) {
             path = FindBundledPreset(requested, LookFolders());
             if (path.isEmpty()) {
-                *error = QStringLiteral("%1: no such preset file, and no bundled look of that name (--list-looks shows them)").arg(requested);
+                *error = QStringLiteral(
+                             "%1: no such preset file, and no bundled look of that name (--list-looks shows them)")
+                             .arg(requested);
                 return false;
             }
         }
@@ -67,8 +70,9 @@ int ApplySettingOptions(PanelAutomation &panel, const HostOptions &options, cons
         if (!panel.Set(assignment, error)) return kExitUsage;
     if (options.savePreset.isEmpty()) return kExitOk;
 
-    QStringList comment{QStringLiteral("Image Morvalen preset: the tool window's settings that differ from its defaults."),
-                        QStringLiteral("Use it with: morvalen-host --batch --preset FILE IN... -o OUT")};
+    QStringList comment{
+        QStringLiteral("Image Morvalen preset: the tool window's settings that differ from its defaults."),
+        QStringLiteral("Use it with: morvalen-host --batch --preset FILE IN... -o OUT")};
     const QString text = PresetText(ReadSettings(panel.Window()), defaults, comment);
     QSaveFile file(options.savePreset);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
@@ -82,7 +86,8 @@ int ListLooks() {
     const QStringList folders = LookFolders();
     const QStringList names = BundledPresetNames(folders);
     if (names.isEmpty()) {
-        std::fprintf(stderr, "morvalen-host: no bundled looks found; looked in %s\n", qPrintable(folders.join(QStringLiteral(", "))));
+        std::fprintf(stderr, "morvalen-host: no bundled looks found; looked in %s\n",
+                     qPrintable(folders.join(QStringLiteral(", "))));
         return kExitUsage;
     }
     for (const QString &name : names)

@@ -48,7 +48,8 @@ int FolderProblem(const QString &folder) {
 // The file's own path with every link resolved; empty when it does not exist.
 QString RealPath(const QString &path) {
     char resolved[PATH_MAX];
-    return ::realpath(NativeName(path).constData(), resolved) != nullptr ? NameFromNative(QByteArray(resolved)) : QString();
+    return ::realpath(NativeName(path).constData(), resolved) != nullptr ? NameFromNative(QByteArray(resolved))
+                                                                         : QString();
 }
 
 QString FolderOf(const QString &path) {
@@ -59,7 +60,8 @@ QString FolderOf(const QString &path) {
 }  // namespace
 
 int PlanOutputs(const HostOptions &options, QList<PictureJob> *jobs, QString *error) {
-    const bool folder = options.inputs.size() > 1 || IsFolder(options.output) || options.output.endsWith(QLatin1Char('/'));
+    const bool folder =
+        options.inputs.size() > 1 || IsFolder(options.output) || options.output.endsWith(QLatin1Char('/'));
     if (folder) {
         if (!MakeFolders(options.output)) {
             *error = QStringLiteral("%1: cannot make the output folder: %2").arg(options.output, SystemReason(errno));
@@ -68,7 +70,8 @@ int PlanOutputs(const HostOptions &options, QList<PictureJob> *jobs, QString *er
         for (const QString &input : options.inputs) {
             QString name = QFileInfo(input).fileName();
             if (WriteFormatFor(name).isEmpty()) name = QFileInfo(input).completeBaseName() + QStringLiteral(".png");
-            jobs->append({input, options.output.endsWith(QLatin1Char('/')) ? options.output + name : options.output + QLatin1Char('/') + name});
+            jobs->append({input, options.output.endsWith(QLatin1Char('/')) ? options.output + name
+                                                                           : options.output + QLatin1Char('/') + name});
         }
     } else {
         if (WriteFormatFor(options.output).isEmpty()) {
@@ -92,7 +95,8 @@ int PlanOutputs(const HostOptions &options, QList<PictureJob> *jobs, QString *er
             *error = QStringLiteral("%1: cannot write into %2: %3").arg(job.output, folderPath, SystemReason(reason));
             return kExitOutput;
         }
-        const QString key = target.exists ? RealPath(target.path) : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
+        const QString key = target.exists ? RealPath(target.path)
+                                          : RealPath(folderPath) + QLatin1Char('/') + QFileInfo(target.path).fileName();
         if (const auto other = planned.constFind(key); other != planned.constEnd()) {
             *error = QStringLiteral("%1 and %2 would both be written to %3; only one result would be left")
                          .arg(other.value(), job.input, job.output);
@@ -102,11 +106,13 @@ int PlanOutputs(const HostOptions &options, QList<PictureJob> *jobs, QString *er
         if (!target.exists || options.overwrite) continue;
         const qsizetype input = inputs.indexOf(key);
         if (input >= 0) {
-            *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it").arg(job.output, options.inputs[input]);
+            *error = QStringLiteral("%1 would replace the input %2; pass --overwrite to allow it")
+                         .arg(job.output, options.inputs[input]);
             return kExitOutput;
         }
         if (folder) {
-            *error = QStringLiteral("%1 already exists and would be replaced; pass --overwrite to allow it").arg(job.output);
+            *error =
+                QStringLiteral("%1 already exists and would be replaced; pass --overwrite to allow it").arg(job.output);
             return kExitOutput;
         }
     }

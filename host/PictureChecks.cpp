@@ -15,7 +15,8 @@ namespace {
 // Bounds-checked reads of little- and big-endian numbers.
 class Bytes {
 public:
-    explicit Bytes(const QByteArray &bytes) : data_(reinterpret_cast<const uint8_t *>(bytes.constData())), size_(static_cast<uint64_t>(bytes.size())) {}
+    explicit Bytes(const QByteArray &bytes)
+        : data_(reinterpret_cast<const uint8_t *>(bytes.constData())), size_(static_cast<uint64_t>(bytes.size())) {}
     uint64_t Size() const { return size_; }
     bool Has(uint64_t at, uint64_t count) const { return at <= size_ && count <= size_ - at; }
     uint8_t U8(uint64_t at) const { return data_[at]; }
@@ -35,7 +36,10 @@ private:
 };
 
 QString PastEnd(const char *what, uint64_t end, uint64_t size) {
-    return QStringLiteral("%1 ends at byte %2, past the end of the file at %3").arg(QLatin1String(what)).arg(end).arg(size);
+    return QStringLiteral("%1 ends at byte %2, past the end of the file at %3")
+        .arg(QLatin1String(what))
+        .arg(end)
+        .arg(size);
 }
 
 // Run-length data (BMP compression 1 or 2) must reach its end-of-bitmap mark inside the file.
@@ -70,13 +74,17 @@ QString CheckBmp(const Bytes &b) {
         bits = b.Le(28, 2), compression = b.Le(30, 4);
     }
     if (!b.Has(0, 14 + headerSize)) return QStringLiteral("the header is cut short");
-    if (offset >= b.Size()) return QStringLiteral("the pixel data would start at byte %1, past the end of the file at %2").arg(offset).arg(b.Size());
+    if (offset >= b.Size())
+        return QStringLiteral("the pixel data would start at byte %1, past the end of the file at %2")
+            .arg(offset)
+            .arg(b.Size());
     switch (compression) {
-        case 0:   // rows as they are
-        case 3:   // bit fields
-        case 6: { // bit fields with alpha
+        case 0:    // rows as they are
+        case 3:    // bit fields
+        case 6: {  // bit fields with alpha
             const uint64_t rowBytes = (width * bits + 31) / 32 * 4;
-            if (!b.Has(offset, rowBytes * height)) return PastEnd("the pixel data", offset + rowBytes * height, b.Size());
+            if (!b.Has(offset, rowBytes * height))
+                return PastEnd("the pixel data", offset + rowBytes * height, b.Size());
             return {};
         }
         case 1: return CheckRunLength(b, offset, false);
@@ -101,7 +109,8 @@ bool SkipSubBlocks(const Bytes &b, uint64_t &at, QByteArray *collect) {
 // Follows the LZW codes of a GIF image far enough to know that they are all defined and give at
 // least `pixels` pixels.
 QString CheckLzw(const QByteArray &data, int minimumCodeSize, uint64_t pixels) {
-    if (minimumCodeSize < 1 || minimumCodeSize > 11) return QStringLiteral("the image data has an impossible code size %1").arg(minimumCodeSize);
+    if (minimumCodeSize < 1 || minimumCodeSize > 11)
+        return QStringLiteral("the image data has an impossible code size %1").arg(minimumCodeSize);
     const uint32_t clear = 1u << minimumCodeSize, end = clear + 1;
     std::vector<uint32_t> lengths(4096, 1);
     uint32_t next = end + 1, codeSize = static_cast<uint32_t>(minimumCodeSize) + 1;
@@ -133,7 +142,8 @@ QString CheckLzw(const QByteArray &data, int minimumCodeSize, uint64_t pixels) {
         previous = code;
         if (next == (1u << codeSize) && codeSize < 12) ++codeSize;
     }
-    if (decoded < pixels) return QStringLiteral("the first image's data ends after %1 of its %2 pixels").arg(decoded).arg(pixels);
+    if (decoded < pixels)
+        return QStringLiteral("the first image's data ends after %1 of its %2 pixels").arg(decoded).arg(pixels);
     return {};
 }
 
@@ -160,7 +170,8 @@ QString CheckGif(const Bytes &b) {
             if (!SkipSubBlocks(b, at, firstImage ? &data : nullptr)) break;
             if (firstImage) {
                 if (width == 0 || height == 0) return QStringLiteral("the first image has no pixels");
-                if (const QString problem = CheckLzw(data, codeSize, width * height); !problem.isEmpty()) return problem;
+                if (const QString problem = CheckLzw(data, codeSize, width * height); !problem.isEmpty())
+                    return problem;
             }
             firstImage = false;
         } else {
@@ -184,10 +195,12 @@ QString CheckTiff(const Bytes &b) {
     const int offsetWidth = bigTiff ? 8 : 4, countWidth = bigTiff ? 8 : 2, entrySize = bigTiff ? 20 : 12;
     if (bigTiff && !b.Has(0, 16)) return QStringLiteral("the header is cut short");
     const uint64_t directory = b.Number(bigTiff ? 8 : 4, offsetWidth, big);
-    if (!b.Has(directory, static_cast<uint64_t>(countWidth))) return PastEnd("the first directory", directory + static_cast<uint64_t>(countWidth), b.Size());
+    if (!b.Has(directory, static_cast<uint64_t>(countWidth)))
+        return PastEnd("the first directory", directory + static_cast<uint64_t>(countWidth), b.Size());
     const uint64_t entries = b.Number(directory, countWidth, big);
     const uint64_t first = directory + static_cast<uint64_t>(countWidth);
-    if (!b.Has(first, entries * static_cast<uint64_t>(entrySize))) return PastEnd("the first directory", first + entries * static_cast<uint64_t>(entrySize), b.Size());
+    if (!b.Has(first, entries * static_cast<uint64_t>(entrySize)))
+        return PastEnd("the first directory", first + entries * static_cast<uint64_t>(entrySize), b.Size());
 
     struct Field {
         uint64_t type = 0, count = 0, valueAt = 0;  // where the values are: in the entry or at an offset
@@ -200,23 +213,28 @@ QString CheckTiff(const Bytes &b) {
         const uint64_t valueField = entry + (bigTiff ? 12 : 8);
         const uint64_t typeSize = TiffTypeSize(type);
         if (typeSize == 0) continue;
-        if (count > b.Size()) return QStringLiteral("tag %1 claims %2 values, more than the file holds").arg(tag).arg(count);
+        if (count > b.Size())
+            return QStringLiteral("tag %1 claims %2 values, more than the file holds").arg(tag).arg(count);
         Field field{type, count, valueField};
         if (count * typeSize > static_cast<uint64_t>(offsetWidth)) {
             field.valueAt = b.Number(valueField, offsetWidth, big);
-            if (!b.Has(field.valueAt, count * typeSize)) return PastEnd(qPrintable(QStringLiteral("the values of tag %1").arg(tag)), field.valueAt + count * typeSize, b.Size());
+            if (!b.Has(field.valueAt, count * typeSize))
+                return PastEnd(qPrintable(QStringLiteral("the values of tag %1").arg(tag)),
+                               field.valueAt + count * typeSize, b.Size());
         }
-        if (tag == 273 || tag == 324) offsets = field;   // strip or tile offsets
-        if (tag == 279 || tag == 325) counts = field;    // their byte counts
+        if (tag == 273 || tag == 324) offsets = field;  // strip or tile offsets
+        if (tag == 279 || tag == 325) counts = field;   // their byte counts
     }
     const auto value = [&](const Field &field, uint64_t index) {
         const uint64_t size = TiffTypeSize(field.type);
-        return size == 2 || size == 4 || size == 8 ? b.Number(field.valueAt + index * size, static_cast<int>(size), big) : 0;
+        return size == 2 || size == 4 || size == 8 ? b.Number(field.valueAt + index * size, static_cast<int>(size), big)
+                                                   : 0;
     };
     const uint64_t pieces = std::min(offsets.count, counts.count);
     for (uint64_t i = 0; i < pieces; ++i) {
         const uint64_t start = value(offsets, i), length = value(counts, i);
-        if (!b.Has(start, length)) return PastEnd(qPrintable(QStringLiteral("strip or tile %1").arg(i)), start + length, b.Size());
+        if (!b.Has(start, length))
+            return PastEnd(qPrintable(QStringLiteral("strip or tile %1").arg(i)), start + length, b.Size());
     }
     return {};
 }
@@ -232,7 +250,9 @@ QString CheckTga(const Bytes &b) {
     constexpr uint64_t kFooter = 26;
     const uint64_t end = b.Size() >= kFooter ? b.Size() - kFooter : 0;
     if (start + pixelData > end)
-        return QStringLiteral("the pixel data would end at byte %1, past its footer at byte %2").arg(start + pixelData).arg(end);
+        return QStringLiteral("the pixel data would end at byte %1, past its footer at byte %2")
+            .arg(start + pixelData)
+            .arg(end);
     return {};
 }
 
@@ -253,7 +273,8 @@ QString CheckPng(const Bytes &b) {
 // holds, so the pair FF D9 there can only be the marker.
 QString CheckJpeg(const QByteArray &bytes) {
     const qsizetype scan = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
-    if (scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan) < 0) return QStringLiteral("the file ends before its end-of-image marker");
+    if (scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan) < 0)
+        return QStringLiteral("the file ends before its end-of-image marker");
     return {};
 }
 
@@ -262,7 +283,8 @@ QString CheckXpm(const QByteArray &bytes) {
     static const QRegularExpression end(QStringLiteral("\\}\\s*;"));
     const QString text = QString::fromLatin1(bytes);
     const qsizetype lastString = text.lastIndexOf(QLatin1Char('"'));
-    if (lastString >= 0 && !end.match(text, lastString).hasMatch()) return QStringLiteral("the text ends before its closing \"};\"");
+    if (lastString >= 0 && !end.match(text, lastString).hasMatch())
+        return QStringLiteral("the text ends before its closing \"};\"");
     return {};
 }
 
@@ -276,11 +298,13 @@ QString CheckXbm(const QByteArray &bytes) {
     if (!width.hasMatch() || !height.hasMatch() || open < 0) return {};  // the reader refuses it
     const qsizetype close = text.indexOf(QLatin1Char('}'), open);
     static const QRegularExpression end(QStringLiteral("\\}\\s*;"));
-    if (close < 0 || !end.match(text, close).hasMatch()) return QStringLiteral("the pixel data ends before its closing \"};\"");
+    if (close < 0 || !end.match(text, close).hasMatch())
+        return QStringLiteral("the pixel data ends before its closing \"};\"");
     const qsizetype needed = (width.captured(1).toLongLong() + 7) / 8 * height.captured(1).toLongLong();
     qsizetype found = 0;
     for (auto it = number.globalMatch(text.mid(open, close - open)); it.hasNext() && found < needed; it.next()) ++found;
-    if (found < needed) return QStringLiteral("the pixel data holds %1 of the %2 bytes the picture needs").arg(found).arg(needed);
+    if (found < needed)
+        return QStringLiteral("the pixel data holds %1 of the %2 bytes the picture needs").arg(found).arg(needed);
     return {};
 }
 

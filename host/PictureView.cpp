@@ -2,8 +2,8 @@
 #include "PictureView.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -16,8 +16,9 @@ namespace host {
 namespace {
 
 // Zoom levels of Zoom In and Zoom Out: each a step of about 1.4 times the one before.
-constexpr std::array<double, 19> kZoomLevels = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0, 1.5,
-                                                2.0,      3.0,      4.0,     6.0,     8.0,     12.0,    16.0,    24.0,    32.0};
+constexpr std::array<double, 19> kZoomLevels = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2,
+                                                2.0 / 3,  1.0,      1.5,     2.0,     3.0,     4.0,     6.0,
+                                                8.0,      12.0,     16.0,    24.0,    32.0};
 
 // How near (in screen pixels) the pointer must be to the divider to take it.
 constexpr int kDividerGrip = 6;
@@ -102,7 +103,8 @@ protected:
         const QPoint at = event->position().toPoint();
         if (dragging_) {
             const QRect target = Target();
-            if (target.width() > 0) view_.SetSplitPosition(static_cast<double>(at.x() - target.left()) / target.width());
+            if (target.width() > 0)
+                view_.SetSplitPosition(static_cast<double>(at.x() - target.left()) / target.width());
             return;
         }
         setCursor(OnDivider(at) ? Qt::SplitHCursor : Qt::ArrowCursor);
@@ -189,13 +191,15 @@ void PictureView::SetScale(double scale, QPoint anchor) {
 
 void PictureView::ZoomIn(QPoint anchor) {
     const double now = Scale();
-    const auto next = std::find_if(kZoomLevels.begin(), kZoomLevels.end(), [now](double level) { return level > now * 1.001; });
+    const auto next =
+        std::find_if(kZoomLevels.begin(), kZoomLevels.end(), [now](double level) { return level > now * 1.001; });
     SetScale(next == kZoomLevels.end() ? kMaxScale : *next, anchor.x() < 0 ? DefaultAnchor() : anchor);
 }
 
 void PictureView::ZoomOut(QPoint anchor) {
     const double now = Scale();
-    const auto next = std::find_if(kZoomLevels.rbegin(), kZoomLevels.rend(), [now](double level) { return level < now / 1.001; });
+    const auto next =
+        std::find_if(kZoomLevels.rbegin(), kZoomLevels.rend(), [now](double level) { return level < now / 1.001; });
     SetScale(next == kZoomLevels.rend() ? kMinScale : *next, anchor.x() < 0 ? DefaultAnchor() : anchor);
 }
 
@@ -225,8 +229,10 @@ void PictureView::wheelEvent(QWheelEvent *event) {
         return;
     }
     const QPoint anchor = event->position().toPoint();
-    if (event->angleDelta().y() > 0) ZoomIn(anchor);
-    else if (event->angleDelta().y() < 0) ZoomOut(anchor);
+    if (event->angleDelta().y() > 0)
+        ZoomIn(anchor);
+    else if (event->angleDelta().y() < 0)
+        ZoomOut(anchor);
     event->accept();
 }
 

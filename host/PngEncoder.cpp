@@ -43,7 +43,8 @@ QByteArray Chunk(const char (&type)[5], const QByteArray &data) {
     PutU32(chunk.data(), static_cast<uint32_t>(data.size()));
     std::memcpy(chunk.data() + 4, type, 4);
     std::memcpy(chunk.data() + 8, data.constData(), static_cast<size_t>(data.size()));
-    PutU32(chunk.data() + 8 + data.size(), static_cast<uint32_t>(Crc(crc32(0, nullptr, 0), chunk.constData() + 4, 4 + data.size())));
+    PutU32(chunk.data() + 8 + data.size(),
+           static_cast<uint32_t>(Crc(crc32(0, nullptr, 0), chunk.constData() + 4, 4 + data.size())));
     return chunk;
 }
 
@@ -56,11 +57,12 @@ QByteArray U32(uint32_t value) {
 // The chunks between the header and the pixels that Qt's writer also writes.
 void AppendMetadata(const QImage &picture, QByteArray *head) {
     if (picture.dotsPerMeterX() > 0 || picture.dotsPerMeterY() > 0)
-        *head += Chunk("pHYs", U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterX(), 0))) +
-                                   U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterY(), 0))) + QByteArray(1, '\1'));
+        *head +=
+            Chunk("pHYs", U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterX(), 0))) +
+                              U32(static_cast<uint32_t>(std::max(picture.dotsPerMeterY(), 0))) + QByteArray(1, '\1'));
     if (!picture.offset().isNull())
-        *head += Chunk("oFFs", U32(static_cast<uint32_t>(picture.offset().x())) + U32(static_cast<uint32_t>(picture.offset().y())) +
-                                   QByteArray(1, '\0'));
+        *head += Chunk("oFFs", U32(static_cast<uint32_t>(picture.offset().x())) +
+                                   U32(static_cast<uint32_t>(picture.offset().y())) + QByteArray(1, '\0'));
     if (picture.colorSpace().isValid()) {
         const QByteArray profile = picture.colorSpace().iccProfile();
         QByteArray name = picture.colorSpace().description().toLatin1().left(79).replace('\0', ' ').trimmed();
@@ -79,10 +81,13 @@ void AppendMetadata(const QImage &picture, QByteArray *head) {
         if (keyword.isEmpty()) continue;
         const QString value = picture.text(key);
         const bool latin1 = std::all_of(value.begin(), value.end(), [](QChar c) {
-            return c.unicode() == '\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7e) || (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
+            return c.unicode() == '\n' || (c.unicode() >= 0x20 && c.unicode() <= 0x7e) ||
+                   (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
         });
-        if (latin1) *head += Chunk("tEXt", keyword + QByteArray(1, '\0') + value.toLatin1());
-        else *head += Chunk("iTXt", keyword + QByteArray(5, '\0') + value.toUtf8());
+        if (latin1)
+            *head += Chunk("tEXt", keyword + QByteArray(1, '\0') + value.toLatin1());
+        else
+            *head += Chunk("iTXt", keyword + QByteArray(5, '\0') + value.toUtf8());
     }
 }
 
@@ -146,7 +151,8 @@ struct Band {
 // Filters and deflates bands taken in turn from `next` until none is left or one fails.
 class BandWorker {
 public:
-    BandWorker(const QImage &picture, int channels, int level) : picture_(picture), channels_(channels), level_(level) {}
+    BandWorker(const QImage &picture, int channels, int level)
+        : picture_(picture), channels_(channels), level_(level) {}
     BandWorker(const BandWorker &) = delete;
     BandWorker &operator=(const BandWorker &) = delete;
     ~BandWorker() {
@@ -155,9 +161,11 @@ public:
 
     void Run(std::vector<Band> &bands, std::atomic<size_t> &next, std::atomic<bool> &failed) {
         try {
-            if (deflateInit2(&stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+            if (deflateInit2(&stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                throw std::bad_alloc();
             ready_ = true;
-            for (size_t i = next++; i < bands.size() && !failed; i = next++) Encode(bands[i], i == 0, i + 1 == bands.size());
+            for (size_t i = next++; i < bands.size() && !failed; i = next++)
+                Encode(bands[i], i == 0, i + 1 == bands.size());
         } catch (...) {
             failed = true;
         }
@@ -182,7 +190,8 @@ private:
         stream_.avail_out = static_cast<uInt>(packed_.size());
         const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
         // A flush is complete only with room left over.
-        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0 || stream_.avail_out == 0) throw std::bad_alloc();
+        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0 || stream_.avail_out == 0)
+            throw std::bad_alloc();
         const qsizetype packedSize = static_cast<qsizetype>(packed_.size() - stream_.avail_out);
 
         const qsizetype header = first ? 2 : 0;
@@ -244,7 +253,8 @@ std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned thr
             // The helpers are joined (destroyed) before the workers they run.
             std::vector<std::unique_ptr<BandWorker>> workers;
             std::vector<std::jthread> helpers;
-            for (unsigned t = 0; t < threads; ++t) workers.push_back(std::make_unique<BandWorker>(picture, channels, std::clamp(level, 0, 9)));
+            for (unsigned t = 0; t < threads; ++t)
+                workers.push_back(std::make_unique<BandWorker>(picture, channels, std::clamp(level, 0, 9)));
             for (unsigned t = 1; t < threads; ++t)
                 helpers.emplace_back([&, worker = workers[t].get()] { worker->Run(bands, next, failed); });
             workers[0]->Run(bands, next, failed);
@@ -253,7 +263,8 @@ std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned thr
 
         // The whole stream's checksum after the last band, and that band's CRC over it.
         uLong adler = bands.front().adler;
-        for (size_t i = 1; i < bands.size(); ++i) adler = adler32_combine(adler, bands[i].adler, static_cast<z_off_t>(bands[i].filtered));
+        for (size_t i = 1; i < bands.size(); ++i)
+            adler = adler32_combine(adler, bands[i].adler, static_cast<z_off_t>(bands[i].filtered));
         Band &last = bands.back();
         char *tail = last.chunk.data() + last.chunk.size() - 8;
         PutU32(tail, static_cast<uint32_t>(adler));

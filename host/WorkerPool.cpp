@@ -16,20 +16,24 @@ namespace host {
 namespace {
 
 // The command line of one worker: the job's settings and its pictures.
-QStringList WorkerArguments(const HostOptions &o, const QString &modulePath, const QList<WorkerJob> &jobs, const QList<qsizetype> &mine) {
-    QStringList a{QStringLiteral("--batch"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--module"), modulePath};
+QStringList WorkerArguments(const HostOptions &o, const QString &modulePath, const QList<WorkerJob> &jobs,
+                            const QList<qsizetype> &mine) {
+    QStringList a{QStringLiteral("--batch"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--module"),
+                  modulePath};
     for (const QString &preset : o.presets) a << QStringLiteral("--preset") << preset;
     for (const QString &assignment : o.assignments) a << QStringLiteral("--set") << assignment;
     if (o.seed) a << QStringLiteral("--seed") << QString::number(*o.seed);
     if (o.contours) a << QStringLiteral("--contours");
     if (!o.tile.isEmpty()) a << QStringLiteral("--tile") << o.tile;
     a << QStringLiteral("--max-megapixels") << QString::number(o.maxMegapixels, 'g', 17);
-    a << QStringLiteral("--png-level") << QString::number(o.write.pngLevel) << QStringLiteral("--quality") << QString::number(o.write.quality);
+    a << QStringLiteral("--png-level") << QString::number(o.write.pngLevel) << QStringLiteral("--quality")
+      << QString::number(o.write.quality);
     if (o.overwrite) a << QStringLiteral("--overwrite");
     if (o.timings) a << QStringLiteral("--timings");
     if (o.quiet) a << QStringLiteral("--quiet");
     for (qsizetype job : mine)
-        a << QStringLiteral("--worker-job") << jobs[job].label + QLatin1Char('\n') + jobs[job].input + QLatin1Char('\n') + jobs[job].output;
+        a << QStringLiteral("--worker-job")
+          << jobs[job].label + QLatin1Char('\n') + jobs[job].input + QLatin1Char('\n') + jobs[job].output;
     QStringList hex{QString::fromLatin1(kWorkerArgumentsMarker)};
     for (const QString &argument : a) hex << QString::fromLatin1(NativeName(argument).toHex());
     return hex;
@@ -75,12 +79,14 @@ private:
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardInputFile(QProcess::nullDevice());
         QObject::connect(process, &QProcess::readyRead, &loop_, [this, process, worker] { Take(process, *worker); });
-        QObject::connect(process, &QProcess::finished, &loop_, [this, process, worker](int exitCode, QProcess::ExitStatus status) {
-            End(process, *worker, status == QProcess::NormalExit ? exitCode : -1, QString());
-        });
-        QObject::connect(process, &QProcess::errorOccurred, &loop_, [this, process, worker](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) End(process, *worker, -1, process->errorString());
-        });
+        QObject::connect(process, &QProcess::finished, &loop_,
+                         [this, process, worker](int exitCode, QProcess::ExitStatus status) {
+                             End(process, *worker, status == QProcess::NormalExit ? exitCode : -1, QString());
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, &loop_,
+                         [this, process, worker](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart) End(process, *worker, -1, process->errorString());
+                         });
         ++running_;
         process->start();
     }
@@ -93,7 +99,8 @@ private:
             const qsizetype at = worker.pending.indexOf(marker);
             const qsizetype end = at < 0 ? -1 : worker.pending.indexOf('\n', at);
             if (end < 0) return;
-            const QList<QByteArray> fields = worker.pending.mid(at + marker.size(), end - at - marker.size()).trimmed().split(' ');
+            const QList<QByteArray> fields =
+                worker.pending.mid(at + marker.size(), end - at - marker.size()).trimmed().split(' ');
             Write(worker.pending.left(at));
             worker.pending.remove(0, end + 1);
             if (fields.size() == 2) {
@@ -114,8 +121,12 @@ private:
             codes_[job] = exitCode > 0 ? exitCode : kExitModule;
             if (exitCode > 0) continue;
             const QByteArray input = NativeName(jobs_[job].input);
-            if (startError.isEmpty()) std::fprintf(stderr, "morvalen-host: error: %s: the worker process ended abnormally\n", input.constData());
-            else std::fprintf(stderr, "morvalen-host: error: %s: cannot start a worker process: %s\n", input.constData(), qPrintable(startError));
+            if (startError.isEmpty())
+                std::fprintf(stderr, "morvalen-host: error: %s: the worker process ended abnormally\n",
+                             input.constData());
+            else
+                std::fprintf(stderr, "morvalen-host: error: %s: cannot start a worker process: %s\n", input.constData(),
+                             qPrintable(startError));
         }
         process->deleteLater();
         if (--running_ == 0) loop_.quit();
@@ -132,7 +143,8 @@ private:
 }  // namespace
 
 bool UsesWorkers(const HostOptions &options, qsizetype pictures) {
-    return options.batch && options.jobs > 1 && pictures > 1 && options.savePreset.isEmpty() && options.workerJobs.isEmpty();
+    return options.batch && options.jobs > 1 && pictures > 1 && options.savePreset.isEmpty() &&
+           options.workerJobs.isEmpty();
 }
 
 int RunInWorkers(const HostOptions &options, const QString &modulePath, const QList<WorkerJob> &jobs) {

@@ -18,7 +18,9 @@ namespace host {
 inline constexpr const char *kWorkerArgumentsMarker = "--worker-arguments-in-hex";
 
 // The line a worker prints after each picture: the marker, the picture's index and its exit code.
-inline constexpr const char *kWorkerDoneMarker = "\x1e" "morvalen-worker-done";
+inline constexpr const char *kWorkerDoneMarker =
+    "\x1e"
+    "morvalen-worker-done";
 
 struct WorkerJob {
     QString input;

@@ -33,7 +33,8 @@ int main(int argc, char *argv[]) {
     // UTF-8 would not pass through the process launcher otherwise.
     const bool hexArguments = argc > 1 && QByteArray(argv[1]) == host::kWorkerArgumentsMarker;
     for (int i = hexArguments ? 2 : 1; i < argc; ++i)
-        arguments << host::NameFromNative(hexArguments ? QByteArray::fromHex(QByteArray(argv[i])) : QByteArray(argv[i]));
+        arguments << host::NameFromNative(hexArguments ? QByteArray::fromHex(QByteArray(argv[i]))
+                                                       : QByteArray(argv[i]));
     const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "morvalen-host: error: %s\nTry 'morvalen-host --help'.\n", qPrintable(parsed.error));
@@ -45,7 +46,8 @@ int main(int argc, char *argv[]) {
         return host::kExitOk;
     }
     if (options.version) {
-        std::printf("morvalen-host %s (host protocol version %d)\n", MORVALEN_VERSION, static_cast<int>(kPlugInVersion));
+        std::printf("morvalen-host %s (host protocol version %d)\n", MORVALEN_VERSION,
+                    static_cast<int>(kPlugInVersion));
         return host::kExitOk;
     }
 
@@ -66,7 +68,8 @@ int main(int argc, char *argv[]) {
         QApplication::setApplicationVersion(QString::fromLatin1(MORVALEN_VERSION));
         return host::RunBatch(options);
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "morvalen-host: error: no display to show the editor on; use --batch for headless work\n");
         return host::kExitUsage;
     }
@@ -84,8 +87,11 @@ int main(int argc, char *argv[]) {
         return host::kExitModule;
     }
     const bool versionMatches = module->VersionMatches();
-    const QString versionWarning = QStringLiteral("%1 reports protocol version %2; this host speaks version %3, so the module may misbehave.")
-                                       .arg(module->Path()).arg(module->Version()).arg(kPlugInVersion);
+    const QString versionWarning =
+        QStringLiteral("%1 reports protocol version %2; this host speaks version %3, so the module may misbehave.")
+            .arg(module->Path())
+            .arg(module->Version())
+            .arg(kPlugInVersion);
 
     host::MainWindow window(std::move(module), options.maxMegapixels, options.write);
     window.SetContours(options.contours);

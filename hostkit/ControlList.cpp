@@ -39,18 +39,21 @@ QString TextOf(const QWidget *widget) {
 // edRadius), its hint, the text just before it in its parent (the check box that switches a spin
 // edit on), or the title of the group around it.
 QString CaptionOf(const QWidget *control, const QWidget *window) {
-    static const char *const kDirections[] = {"upper-left", "up", "upper-right", "left", "right", "lower-left", "down", "lower-right"};
+    static const char *const kDirections[] = {"upper-left", "up",         "upper-right", "left",
+                                              "right",      "lower-left", "down",        "lower-right"};
     const QString name = control->objectName();
     if (KindOf(control) == ControlKind::Semaphore) {
         const int direction = name.mid(5).toInt() - 1;
-        return QStringLiteral("growth semaphore towards %1").arg(direction >= 0 && direction < 8 ? QLatin1String(kDirections[direction]) : QLatin1String("?"));
+        return QStringLiteral("growth semaphore towards %1")
+            .arg(direction >= 0 && direction < 8 ? QLatin1String(kDirections[direction]) : QLatin1String("?"));
     }
     static const QRegularExpression kernelCell(QStringLiteral("^cxMaskEdit([1-9])$"));
     if (const auto match = kernelCell.match(name); match.hasMatch()) {
         const int cell = match.captured(1).toInt() - 1;
         return QStringLiteral("3x3 kernel, row %1 column %2").arg(cell / 3 + 1).arg(cell % 3 + 1);
     }
-    if (name == QLatin1String("colorPicker")) return QStringLiteral("colour of uninfected pixels (Replace uninfected pixels)");
+    if (name == QLatin1String("colorPicker"))
+        return QStringLiteral("colour of uninfected pixels (Replace uninfected pixels)");
     if (name == QLatin1String(kRuleListName)) return QStringLiteral("checked rules of the seeding sack");
     if (const QString own = TextOf(control); !own.isEmpty()) return own;
     if (auto *button = qobject_cast<const QAbstractButton *>(control); button != nullptr && !button->text().isEmpty())
@@ -59,7 +62,8 @@ QString CaptionOf(const QWidget *control, const QWidget *window) {
     QString suffix = name;
     suffix.remove(prefix);
     if (!suffix.isEmpty())
-        if (auto *label = window->findChild<QLabel *>(QStringLiteral("lab") + suffix); label != nullptr && !label->text().isEmpty())
+        if (auto *label = window->findChild<QLabel *>(QStringLiteral("lab") + suffix);
+            label != nullptr && !label->text().isEmpty())
             return WithoutAccelerator(label->text());
     if (!control->toolTip().isEmpty()) return QStringLiteral("hint: ") + control->toolTip().simplified();
     if (const QWidget *parent = control->parentWidget()) {
@@ -71,8 +75,10 @@ QString CaptionOf(const QWidget *control, const QWidget *window) {
             if (KindOf(sibling) != ControlKind::None) break;
         }
     }
-    for (const QWidget *above = control->parentWidget(); above != nullptr && above != window; above = above->parentWidget())
-        if (auto *group = qobject_cast<const QGroupBox *>(above); group != nullptr && !group->title().isEmpty()) return WithoutAccelerator(group->title());
+    for (const QWidget *above = control->parentWidget(); above != nullptr && above != window;
+         above = above->parentWidget())
+        if (auto *group = qobject_cast<const QGroupBox *>(above); group != nullptr && !group->title().isEmpty())
+            return WithoutAccelerator(group->title());
     return QString();
 }
 
@@ -82,7 +88,8 @@ QString PageOf(const QWidget *control) {
         auto *pages = qobject_cast<const QTabWidget *>(above);
         if (pages == nullptr) continue;
         for (int i = 0; i < pages->count(); ++i)
-            if (pages->widget(i)->isAncestorOf(control)) return QStringLiteral("Page \"%1\"").arg(WithoutAccelerator(pages->tabText(i)));
+            if (pages->widget(i)->isAncestorOf(control))
+                return QStringLiteral("Page \"%1\"").arg(WithoutAccelerator(pages->tabText(i)));
     }
     return QStringLiteral("Below the pages");
 }
@@ -119,11 +126,14 @@ QString RangeOf(const QObject *control) {
         }
         case ControlKind::Text: {
             auto *edit = static_cast<const QLineEdit *>(control);
-            return edit->inputMask().isEmpty() ? QStringLiteral("text") : QStringLiteral("text, mask %1").arg(edit->inputMask());
+            return edit->inputMask().isEmpty() ? QStringLiteral("text")
+                                               : QStringLiteral("text, mask %1").arg(edit->inputMask());
         }
         case ControlKind::Range:
             if (HasProperty(control, "PosMin") && HasProperty(control, "PosMax"))
-                return QStringLiteral("LOW:HIGH, %1 to %2").arg(control->property("PosMin").toDouble()).arg(control->property("PosMax").toDouble());
+                return QStringLiteral("LOW:HIGH, %1 to %2")
+                    .arg(control->property("PosMin").toDouble())
+                    .arg(control->property("PosMax").toDouble());
             return QStringLiteral("LOW:HIGH");
         case ControlKind::Semaphore: return QStringLiteral("0 closed, 1 open");
         case ControlKind::Colour: return QStringLiteral("#RRGGBB");
@@ -149,13 +159,24 @@ QStringList PanelAutomation::DescribeControls(const QList<PanelSetting> &default
     for (const PanelSetting &setting : defaults)
         if (setting.ruleItem >= 0 && setting.ruleItem == selected) initial.insert(setting.name, setting.value);
 
-    lines << QStringLiteral("Controls of the tool window, set with --set NAME=VALUE. Marks: * differs from the window's defaults;");
+    lines << QStringLiteral(
+        "Controls of the tool window, set with --set NAME=VALUE. Marks: * differs from the window's defaults;");
     if (list != nullptr && selected >= 0)
-        lines << QStringLiteral("r belongs to the selected rule item, %1=%2 (%3); select another with --set %1=N first.")
-                     .arg(QLatin1String(kSelectedRuleSetting)).arg(selected).arg(list->item(selected)->text().trimmed());
+        lines << QStringLiteral(
+                     "r belongs to the selected rule item, %1=%2 (%3); select another with --set %1=N first.")
+                     .arg(QLatin1String(kSelectedRuleSetting))
+                     .arg(selected)
+                     .arg(list->item(selected)->text().trimmed());
     lines << QString();
-    const auto row = [&](QChar changed, QChar rule, const QString &name, const QString &value, const QString &range, const QString &caption) {
-        lines << QStringLiteral("  %1%2 %3 %4 %5 %6").arg(changed).arg(rule).arg(name, -26).arg(value, -10).arg(range, -34).arg(caption);
+    const auto row = [&](QChar changed, QChar rule, const QString &name, const QString &value, const QString &range,
+                         const QString &caption) {
+        lines << QStringLiteral("  %1%2 %3 %4 %5 %6")
+                     .arg(changed)
+                     .arg(rule)
+                     .arg(name, -26)
+                     .arg(value, -10)
+                     .arg(range, -34)
+                     .arg(caption);
     };
     QString page;
     for (QWidget *control : WindowControls(window_)) {
@@ -169,17 +190,20 @@ QStringList PanelAutomation::DescribeControls(const QList<PanelSetting> &default
         QString value = SettingValue(control);
         if (kind == ControlKind::Radio && value.isEmpty()) value = QStringLiteral("0");
         if (kind == ControlKind::Button) value = QStringLiteral("-");
-        const bool compare = kind != ControlKind::Button && !(kind == ControlKind::Radio && value == QLatin1String("0"));
+        const bool compare =
+            kind != ControlKind::Button && !(kind == ControlKind::Radio && value == QLatin1String("0"));
         const auto found = initial.constFind(control->objectName());
         const bool changed = compare && !defaults.isEmpty() && (found == initial.constEnd() || found.value() != value);
-        row(changed ? QLatin1Char('*') : QLatin1Char(' '), BelongsToRuleItem(control) ? QLatin1Char('r') : QLatin1Char(' '), control->objectName(),
+        row(changed ? QLatin1Char('*') : QLatin1Char(' '),
+            BelongsToRuleItem(control) ? QLatin1Char('r') : QLatin1Char(' '), control->objectName(),
             value.isEmpty() ? QStringLiteral("''") : value, RangeOf(control), CaptionOf(control, window_));
         if (kind == ControlKind::RuleList && list != nullptr) {
             const QString current = QString::number(selected);
             const auto was = initial.constFind(QLatin1String(kSelectedRuleSetting));
-            row(!defaults.isEmpty() && (was == initial.constEnd() || was.value() != current) ? QLatin1Char('*') : QLatin1Char(' '), QLatin1Char(' '),
-                QLatin1String(kSelectedRuleSetting), current, QStringLiteral("0 to %1").arg(list->count() - 1),
-                QStringLiteral("the rule item the r settings show"));
+            row(!defaults.isEmpty() && (was == initial.constEnd() || was.value() != current) ? QLatin1Char('*')
+                                                                                             : QLatin1Char(' '),
+                QLatin1Char(' '), QLatin1String(kSelectedRuleSetting), current,
+                QStringLiteral("0 to %1").arg(list->count() - 1), QStringLiteral("the rule item the r settings show"));
         }
     }
     return lines;

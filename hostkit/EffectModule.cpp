@@ -64,8 +64,9 @@ std::unique_ptr<EffectModule> EffectModule::Load(const QString &path, QString *e
     Resolve(module->library_, "PPI_Shutdown", module->shutdown_, missing);
     Resolve(module->library_, "PPI_Svc", module->svc_, missing);
     if (!missing.isEmpty()) {
-        *error = QStringLiteral("module %1: lacks the entry point%2 %3")
-                     .arg(path, missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", ")));
+        *error =
+            QStringLiteral("module %1: lacks the entry point%2 %3")
+                .arg(path, missing.size() > 1 ? QStringLiteral("s") : QString(), missing.join(QStringLiteral(", ")));
         module->library_.unload();
         return nullptr;
     }

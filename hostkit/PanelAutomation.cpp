@@ -27,16 +27,20 @@ bool HasProperty(const QObject *object, const char *name) { return object->metaO
 
 bool ParseFlag(const QString &text, bool *flag) {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("1") || t == QLatin1String("true")) *flag = true;
-    else if (t == QLatin1String("0") || t == QLatin1String("false")) *flag = false;
-    else return false;
+    if (t == QLatin1String("1") || t == QLatin1String("true"))
+        *flag = true;
+    else if (t == QLatin1String("0") || t == QLatin1String("false"))
+        *flag = false;
+    else
+        return false;
     return true;
 }
 
 bool ParseInteger(const QString &text, qlonglong *value) {
     bool ok = false;
     const QString t = text.trimmed();
-    *value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
+    *value =
+        t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toLongLong(&ok, 16) : t.toLongLong(&ok, 10);
     return ok;
 }
 
@@ -52,9 +56,9 @@ bool ParseColor(const QString &text, QColor *color) {
 
 // The toolkit's colour word: 0x00BBGGRR.
 uint ToolkitColor(const QColor &color) {
-    return static_cast<uint>(color.red()) | static_cast<uint>(color.green()) << 8 | static_cast<uint>(color.blue()) << 16;
+    return static_cast<uint>(color.red()) | static_cast<uint>(color.green()) << 8 |
+           static_cast<uint>(color.blue()) << 16;
 }
-
 
 // Text to a property value, one converter per property type: each sets `value`, or `error`
 // (without the control's name) when the text is not a value of the type.
@@ -178,7 +182,8 @@ bool WriteProperty(QObject *object, const QString &propertyName, const QString &
     const QString control = object->objectName();
     const int index = object->metaObject()->indexOfProperty(propertyName.toLatin1().constData());
     if (index < 0) {
-        *error = QStringLiteral("control %1 (%2) has no property %3").arg(control, QString::fromLatin1(object->metaObject()->className()), propertyName);
+        *error = QStringLiteral("control %1 (%2) has no property %3")
+                     .arg(control, QString::fromLatin1(object->metaObject()->className()), propertyName);
         return false;
     }
     const QMetaProperty property = object->metaObject()->property(index);
@@ -198,7 +203,8 @@ bool WriteProperty(QObject *object, const QString &propertyName, const QString &
     }
     const QVariant back = property.read(object);
     if (back != value) {
-        *error = QStringLiteral("%1.%2: the control does not take '%3' (it holds %4)").arg(control, propertyName, text, back.toString());
+        *error = QStringLiteral("%1.%2: the control does not take '%3' (it holds %4)")
+                     .arg(control, propertyName, text, back.toString());
         return false;
     }
     return true;
@@ -206,7 +212,8 @@ bool WriteProperty(QObject *object, const QString &propertyName, const QString &
 
 bool CheckRange(const QString &control, double value, double low, double high, QString *error) {
     if (value < low || value > high) {
-        *error = QStringLiteral("%1: %2 is out of range (%3 to %4)").arg(control, QString::number(value), QString::number(low), QString::number(high));
+        *error = QStringLiteral("%1: %2 is out of range (%3 to %4)")
+                     .arg(control, QString::number(value), QString::number(low), QString::number(high));
         return false;
     }
     return true;
@@ -220,7 +227,8 @@ bool ParseItemList(const QString &text, int count, QList<int> *items, QString *e
         bool ok = false;
         const int item = part.trimmed().toInt(&ok);
         if (!ok || item < 0 || item >= count) {
-            *error = QStringLiteral("listSack: '%1' is not an item number from 0 to %2").arg(part.trimmed()).arg(count - 1);
+            *error =
+                QStringLiteral("listSack: '%1' is not an item number from 0 to %2").arg(part.trimmed()).arg(count - 1);
             return false;
         }
         items->append(item);
@@ -250,8 +258,11 @@ bool SetRange(QObject *slider, const QString &text, QString *error) {
     // Move the thumb first that the other one would otherwise run into.
     const bool rightFirst = low > slider->property("PosRight").toDouble();
     const QString lowText = parts[0].trimmed(), highText = parts[1].trimmed();
-    if (rightFirst) return WriteProperty(slider, QStringLiteral("PosRight"), highText, error) && WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error);
-    return WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error) && WriteProperty(slider, QStringLiteral("PosRight"), highText, error);
+    if (rightFirst)
+        return WriteProperty(slider, QStringLiteral("PosRight"), highText, error) &&
+               WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error);
+    return WriteProperty(slider, QStringLiteral("PosLeft"), lowText, error) &&
+           WriteProperty(slider, QStringLiteral("PosRight"), highText, error);
 }
 
 bool SetNumber(QObject *object, const QString &text, QString *error) {
@@ -261,7 +272,8 @@ bool SetNumber(QObject *object, const QString &text, QString *error) {
         *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(spin->objectName(), text);
         return false;
     }
-    if (!CheckRange(spin->objectName(), static_cast<double>(value), spin->minimum(), spin->maximum(), error)) return false;
+    if (!CheckRange(spin->objectName(), static_cast<double>(value), spin->minimum(), spin->maximum(), error))
+        return false;
     spin->setValue(static_cast<int>(value));
     return true;
 }
@@ -288,7 +300,8 @@ bool SetCheckable(QObject *object, const QString &text, QString *error) {
         return false;
     }
     if (!checked && button->isChecked() && button->autoExclusive()) {
-        *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group").arg(button->objectName());
+        *error = QStringLiteral("%1: a radio button is turned off by turning on another of its group")
+                     .arg(button->objectName());
         return false;
     }
     button->setChecked(checked);
@@ -312,7 +325,8 @@ bool SetRuleList(QObject *object, const QString &text, QString *error) {
     auto *list = static_cast<QListWidget *>(object);
     QList<int> items;
     if (!ParseItemList(text, list->count(), &items, error)) return false;
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
     return true;
 }
 
@@ -339,7 +353,8 @@ bool SetSemaphore(QObject *object, const QString &text, QString *error) {
         return false;
     }
     // A click is what a user does: the panel stores the change for the selected rule.
-    if ((object->property("Tag").toInt() != 0) != open) QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
+    if ((object->property("Tag").toInt() != 0) != open)
+        QMetaObject::invokeMethod(object, "click", Qt::DirectConnection);
     if ((object->property("Tag").toInt() != 0) != open) {
         *error = QStringLiteral("%1 did not change when clicked").arg(object->objectName());
         return false;
@@ -369,7 +384,8 @@ bool SetValue(QObject *object, const QString &text, QString *error) {
         return false;
     }
     if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
-        !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(), object->property("maximum").toDouble(), error))
+        !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(),
+                    object->property("maximum").toDouble(), error))
         return false;
     return WriteProperty(object, QStringLiteral("value"), text, error);
 }
@@ -384,7 +400,9 @@ bool IsCheckable(const QObject *object, const QString &) {
     return button != nullptr && button->isCheckable();
 }
 
-bool IsRange(const QObject *object, const QString &) { return HasProperty(object, "PosLeft") && HasProperty(object, "PosRight"); }
+bool IsRange(const QObject *object, const QString &) {
+    return HasProperty(object, "PosLeft") && HasProperty(object, "PosRight");
+}
 
 // A shape takes a colour for its brush; it takes 0 or 1 when it is a growth semaphore.
 bool IsColourForShape(const QObject *object, const QString &text) {
@@ -493,7 +511,8 @@ QStringList PanelAutomation::Settings() const {
     QStringList items;
     if (window_.isNull()) return items;
     QList<QWidget *> widgets = window_->findChildren<QWidget *>();
-    std::sort(widgets.begin(), widgets.end(), [](const QWidget *a, const QWidget *b) { return a->objectName() < b->objectName(); });
+    std::sort(widgets.begin(), widgets.end(),
+              [](const QWidget *a, const QWidget *b) { return a->objectName() < b->objectName(); });
     QHash<QString, int> uses;
     for (const QWidget *widget : widgets) ++uses[widget->objectName()];
     for (const QWidget *widget : widgets) {
@@ -501,7 +520,8 @@ QStringList PanelAutomation::Settings() const {
         // Only controls a name finds, and none inside a dialog of the window's own.
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || uses.value(name) > 1) continue;
         bool inDialog = false;
-        for (const QWidget *parent = widget->parentWidget(); parent != nullptr && parent != window_; parent = parent->parentWidget())
+        for (const QWidget *parent = widget->parentWidget(); parent != nullptr && parent != window_;
+             parent = parent->parentWidget())
             inDialog |= qobject_cast<const QDialog *>(parent) != nullptr;
         if (inDialog || qobject_cast<const QDialog *>(widget) != nullptr) continue;
         QString value;
@@ -523,7 +543,8 @@ QStringList PanelAutomation::Settings() const {
         } else if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
             value = edit->text();
         } else if (HasProperty(widget, "PosLeft") && HasProperty(widget, "PosRight")) {
-            value = QStringLiteral("%1:%2").arg(widget->property("PosLeft").toString(), widget->property("PosRight").toString());
+            value = QStringLiteral("%1:%2").arg(widget->property("PosLeft").toString(),
+                                                widget->property("PosRight").toString());
         } else if (IsSemaphoreShape(widget) || HasProperty(widget, "BrushColor")) {
             continue;
         } else {

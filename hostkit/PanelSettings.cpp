@@ -32,7 +32,9 @@ bool IsOwnName(const QString &name) { return !name.isEmpty() && !name.startsWith
 QString Number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 QString ToolkitColorName(uint value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF), static_cast<int>(value >> 16 & 0xFF)).name();
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>(value >> 8 & 0xFF),
+                  static_cast<int>(value >> 16 & 0xFF))
+        .name();
 }
 
 }  // namespace
@@ -60,7 +62,8 @@ ControlKind KindOf(const QObject *control) {
 
 bool BelongsToRuleItem(const QObject *control) {
     const QString name = control->objectName();
-    return KindOf(control) == ControlKind::Semaphore || name == QLatin1String("shpInfectColor") || name == QLatin1String("chkUseSingleColor");
+    return KindOf(control) == ControlKind::Semaphore || name == QLatin1String("shpInfectColor") ||
+           name == QLatin1String("chkUseSingleColor");
 }
 
 QList<QWidget *> WindowControls(QWidget *window) {
@@ -71,9 +74,11 @@ QList<QWidget *> WindowControls(QWidget *window) {
         // A control's own parts, and anything inside a dialog or a widget of Qt's own (a tab bar)
         // or without a name, are not controls; the pages of a tab widget hold controls.
         bool inner = false;
-        for (QWidget *above = widget->parentWidget(); above != nullptr && above != window && !inner; above = above->parentWidget()) {
+        for (QWidget *above = widget->parentWidget(); above != nullptr && above != window && !inner;
+             above = above->parentWidget()) {
             const bool pages = qobject_cast<QStackedWidget *>(above) != nullptr && !above->objectName().isEmpty();
-            inner = (!IsOwnName(above->objectName()) && !pages) || KindOf(above) != ControlKind::None || qobject_cast<QDialog *>(above) != nullptr;
+            inner = (!IsOwnName(above->objectName()) && !pages) || KindOf(above) != ControlKind::None ||
+                    qobject_cast<QDialog *>(above) != nullptr;
         }
         if (!inner) controls << widget;
     }
@@ -84,29 +89,27 @@ QList<QWidget *> WindowControls(QWidget *window) {
         for (const QWidget *at = widget; at != window && at->parentWidget() != nullptr; at = at->parentWidget()) {
             const QWidget *parent = at->parentWidget();
             auto *stack = qobject_cast<const QStackedWidget *>(parent);
-            places.prepend(stack != nullptr ? stack->indexOf(const_cast<QWidget *>(at)) : parent->children().indexOf(const_cast<QWidget *>(at)));
+            places.prepend(stack != nullptr ? stack->indexOf(const_cast<QWidget *>(at))
+                                            : parent->children().indexOf(const_cast<QWidget *>(at)));
         }
         return places;
     };
-    std::stable_sort(controls.begin(), controls.end(), [&](const QWidget *a, const QWidget *b) { return path(a) < path(b); });
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](const QWidget *a, const QWidget *b) { return path(a) < path(b); });
     return controls;
 }
 
 QString SettingValue(const QObject *control) {
     switch (KindOf(control)) {
         case ControlKind::None:
-        case ControlKind::Button:
-            return QString();
-        case ControlKind::Number:
-            return QString::number(static_cast<const QSpinBox *>(control)->value());
-        case ControlKind::Decimal:
-            return Number(static_cast<const QDoubleSpinBox *>(control)->value());
+        case ControlKind::Button: return QString();
+        case ControlKind::Number: return QString::number(static_cast<const QSpinBox *>(control)->value());
+        case ControlKind::Decimal: return Number(static_cast<const QDoubleSpinBox *>(control)->value());
         case ControlKind::Toggle:
             return QString::number(static_cast<const QAbstractButton *>(control)->isChecked() ? 1 : 0);
         case ControlKind::Radio:
             return static_cast<const QAbstractButton *>(control)->isChecked() ? QStringLiteral("1") : QString();
-        case ControlKind::Choice:
-            return QString::number(static_cast<const QComboBox *>(control)->currentIndex());
+        case ControlKind::Choice: return QString::number(static_cast<const QComboBox *>(control)->currentIndex());
         case ControlKind::RuleList: {
             const auto *list = static_cast<const QListWidget *>(control);
             QStringList checked;
@@ -114,17 +117,17 @@ QString SettingValue(const QObject *control) {
                 if (list->item(i)->checkState() == Qt::Checked) checked << QString::number(i);
             return checked.isEmpty() ? QStringLiteral("none") : checked.join(QLatin1Char(','));
         }
-        case ControlKind::Text:
-            return static_cast<const QLineEdit *>(control)->text();
+        case ControlKind::Text: return static_cast<const QLineEdit *>(control)->text();
         case ControlKind::Range:
-            return Number(control->property("PosLeft").toDouble()) + QLatin1Char(':') + Number(control->property("PosRight").toDouble());
-        case ControlKind::Semaphore:
-            return QString::number(control->property("Tag").toInt() != 0 ? 1 : 0);
+            return Number(control->property("PosLeft").toDouble()) + QLatin1Char(':') +
+                   Number(control->property("PosRight").toDouble());
+        case ControlKind::Semaphore: return QString::number(control->property("Tag").toInt() != 0 ? 1 : 0);
         case ControlKind::Colour:
             if (HasProperty(control, "BrushColor")) return ToolkitColorName(control->property("BrushColor").toUInt());
-            return control->property(IsColourProperty(control, "color") ? "color" : "currentColor").value<QColor>().name();
-        case ControlKind::Value:
-            return control->property("value").toString();
+            return control->property(IsColourProperty(control, "color") ? "color" : "currentColor")
+                .value<QColor>()
+                .name();
+        case ControlKind::Value: return control->property("value").toString();
     }
     return QString();
 }

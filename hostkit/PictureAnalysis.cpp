@@ -36,8 +36,10 @@ std::unique_ptr<HostWorkImage> SobelEdgeMap(const HostWorkImage &color) {
         uint8_t *out = edges->StorageRow(y);
         for (int32_t x = 0; x < width; ++x) {
             const int32_t gx = (above[x + 2] + 2 * row[x + 2] + below[x + 2]) - (above[x] + 2 * row[x] + below[x]);
-            const int32_t gy = (below[x] + 2 * below[x + 1] + below[x + 2]) - (above[x] + 2 * above[x + 1] + above[x + 2]);
-            const int32_t sum = squares[static_cast<std::size_t>(std::abs(gx))] + squares[static_cast<std::size_t>(std::abs(gy))];
+            const int32_t gy =
+                (below[x] + 2 * below[x + 1] + below[x + 2]) - (above[x] + 2 * above[x + 1] + above[x + 2]);
+            const int32_t sum =
+                squares[static_cast<std::size_t>(std::abs(gx))] + squares[static_cast<std::size_t>(std::abs(gy))];
             // 255.5^2: anything above rounds to 255 or more.
             out[x] = sum >= 65280 ? 255 : static_cast<uint8_t>(std::lround(std::sqrt(static_cast<float>(sum))));
         }
@@ -62,7 +64,8 @@ uint32_t DominantColor(const ColorRows &pixels) {
             bin.red += pixel[2];
         }
     }
-    const auto fullest = std::max_element(bins.begin(), bins.end(), [](const Bin &a, const Bin &b) { return a.count < b.count; });
+    const auto fullest =
+        std::max_element(bins.begin(), bins.end(), [](const Bin &a, const Bin &b) { return a.count < b.count; });
     if (fullest->count == 0) return 0;
     const auto mean = [&](uint64_t sum) { return static_cast<uint32_t>((sum + fullest->count / 2) / fullest->count); };
     return mean(fullest->blue) << 16 | mean(fullest->green) << 8 | mean(fullest->red);

@@ -18,8 +18,10 @@ QString WithoutComment(const QString &line) {
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (quoted) {
-            if (c == QLatin1Char('\\')) ++i;
-            else if (c == QLatin1Char('"')) quoted = false;
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
         } else if (c == QLatin1Char('"')) {
             quoted = true;
         } else if (c == QLatin1Char('#') && (i == 0 || line[i - 1].isSpace())) {
@@ -99,12 +101,15 @@ bool ApplyPreset(PanelAutomation &panel, const Preset &preset, QString *error) {
     return true;
 }
 
-QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting> &defaults, const QStringList &comment) {
+QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting> &defaults,
+                   const QStringList &comment) {
     QHash<QString, QString> initial;
     QString initialSelection;
     for (const PanelSetting &setting : defaults) {
-        if (setting.name == QLatin1String(kSelectedRuleSetting)) initialSelection = setting.value;
-        else initial.insert(Key(setting.ruleItem, setting.name), setting.value);
+        if (setting.name == QLatin1String(kSelectedRuleSetting))
+            initialSelection = setting.value;
+        else
+            initial.insert(Key(setting.ruleItem, setting.name), setting.value);
     }
     const auto differs = [&](const PanelSetting &s) {
         const auto found = initial.constFind(Key(s.ruleItem, s.name));
@@ -133,7 +138,8 @@ QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting
         lines << QStringLiteral("%1=%2").arg(QLatin1String(kSelectedRuleSetting), lastSelected);
         lines << own;
     }
-    if (!selection.isEmpty() && selection != lastSelected) lines << QStringLiteral("%1=%2").arg(QLatin1String(kSelectedRuleSetting), selection);
+    if (!selection.isEmpty() && selection != lastSelected)
+        lines << QStringLiteral("%1=%2").arg(QLatin1String(kSelectedRuleSetting), selection);
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -159,7 +165,8 @@ QString FindBundledPreset(const QString &name, const QStringList &folders) {
 QStringList BundledPresetNames(const QStringList &folders) {
     QStringList names;
     for (const QString &folder : folders) {
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*") + QLatin1String(kPresetSuffix)}, QDir::Files, QDir::Name);
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*") + QLatin1String(kPresetSuffix)}, QDir::Files, QDir::Name);
         for (const QString &file : files) {
             const QString name = file.chopped(static_cast<qsizetype>(qstrlen(kPresetSuffix)));
             if (!names.contains(name)) names << name;

@@ -48,7 +48,8 @@ bool ApplyPreset(PanelAutomation &panel, const Preset &preset, QString *error);
 // ReadSettings): the window's own settings that differ, then for each rule item whose settings
 // differ the line that selects it and those settings, then the selected item where needed.
 // `comment` lines go first, each behind "# ".
-QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting> &defaults, const QStringList &comment = {});
+QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting> &defaults,
+                   const QStringList &comment = {});
 
 // The items of a preset text in order, each as --set takes it (for a command line).
 QStringList PresetAssignments(const QString &presetText);

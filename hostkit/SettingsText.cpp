@@ -24,15 +24,20 @@ bool SplitSettings(const QString &text, QStringList *items, QString *error) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == QLatin1Char('"')) quoted = false;
-            else if (c == QLatin1Char('\\') && i + 1 < text.size()) item += text[++i];
-            else item += c;
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            else if (c == QLatin1Char('\\') && i + 1 < text.size())
+                item += text[++i];
+            else
+                item += c;
         } else if (c.isSpace()) {
             if (!finish()) return false;
         } else {
             inItem = true;
-            if (c == QLatin1Char('"')) quoted = true;
-            else item += c;
+            if (c == QLatin1Char('"'))
+                quoted = true;
+            else
+                item += c;
         }
     }
     if (quoted) {
@@ -49,7 +54,9 @@ QString JoinSettings(const QStringList &items) {
     for (const QString &item : items) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         const QString value = item.mid(equals + 1);
-        const bool plain = std::none_of(value.begin(), value.end(), [](QChar c) { return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\\'); });
+        const bool plain = std::none_of(value.begin(), value.end(), [](QChar c) {
+            return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\\');
+        });
         if (plain && !item.left(equals).contains(QLatin1Char('"'))) {
             parts << item;
             continue;
