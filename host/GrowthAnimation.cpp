@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #ifdef MORVALEN_HAVE_WEBP
 #include <webp/encode.h>
@@ -19,9 +20,36 @@ namespace {
 
 constexpr const char *kIterations = "edItera";
 
+// The session as the recording found it, put back when the recording ends however it ends. Its
+// runs write no undo history.
+class DocumentAside {
+public:
+    explicit DocumentAside(HostSession &session)
+        : session_(session), listener_(session.CurrentListener()), picture_(session.Picture()), keepHistory_(session.KeepsHistory()) {
+        session_.SetKeepHistory(false);
+    }
+    ~DocumentAside() {
+        session_.ReleaseRunImages();
+        session_.ExchangePicture(picture_);
+        session_.SetKeepHistory(keepHistory_);
+        session_.SetListener(listener_);
+    }
+    DocumentAside(const DocumentAside &) = delete;
+    DocumentAside &operator=(const DocumentAside &) = delete;
+
+    const HostSession::Listener &Listener() const { return listener_; }
+
+private:
+    HostSession &session_;
+    const HostSession::Listener listener_;
+    const QImage picture_;
+    const bool keepHistory_;
+};
+
 class Rerun {
 public:
-    Rerun(PanelAutomation &panel, HostSession &session, const QImage &original) : panel_(panel), session_(session), original_(original) {}
+    Rerun(PanelAutomation &panel, HostSession &session, const QImage &original, const GrowthObserver &observer)
+        : panel_(panel), session_(session), original_(original), observer_(observer), aside_(session) {}
 
     // The result of a run stopped after `sweeps`; null and `error` when it fails. `seeded`
     // receives the output at the seeding-done request.
@@ -29,12 +57,12 @@ public:
         if (!panel_.Set(QStringLiteral("%1=%2").arg(QLatin1String(kIterations)).arg(sweeps), error)) return {};
         session_.SetListener({[&](int32_t request) {
                                   if (request == RequestSeedingDone && seeded != nullptr) *seeded = session_.RunOutput().copy();
+                                  if (observer_.requestServed) observer_.requestServed(request);
                               },
-                              {}, {}});
-        session_.SetPicture(original_);
+                              {}, aside_.Listener().windowClosed});
+        session_.ExchangePicture(original_);
         const int before = session_.CompletedRuns();
         const bool clicked = panel_.ClickRun(error);
-        session_.SetListener({});
         session_.ReleaseRunImages();
         if (!clicked) return {};
         if (session_.CompletedRuns() == before) {
@@ -44,67 +72,98 @@ public:
         return session_.Picture();
     }
 
+    // Asks the observer whether to go on; false (and `error`) when it says stop.
+    bool Proceed(int done, int total, QString *error) const {
+        if (!observer_.progress || observer_.progress(done, total)) return true;
+        *error = QStringLiteral("the recording of the growth was stopped");
+        return false;
+    }
+
 private:
     PanelAutomation &panel_;
     HostSession &session_;
     const QImage &original_;
+    const GrowthObserver &observer_;
+    DocumentAside aside_;
+};
+
+// The sweeps the growth took: the fewest after which the picture is `target` (a run may stop
+// before "Max iterations:" when nothing grows). Doubling, then halving. 0 when a run fails.
+int GrowthLength(Rerun &rerun, const QImage &target, int maximum, int *runs, QImage *seeded, QString *error) {
+    int low = 0, high = 1;
+    for (;;) {
+        if (!rerun.Proceed((*runs)++, 0, error)) return 0;
+        const QImage result = rerun.Run(high, error, seeded->isNull() ? seeded : nullptr);
+        if (result.isNull()) return 0;
+        if (result == target || high >= maximum) break;
+        low = high;
+        high = std::min(maximum, high * 2);
+    }
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (!rerun.Proceed((*runs)++, 0, error)) return 0;
+        const QImage result = rerun.Run(middle, error);
+        if (result.isNull()) return 0;
+        if (result == target) high = middle;
+        else low = middle;
+    }
+    return high;
+}
+
+// Puts the window's "Max iterations:" back as the recording found it.
+class IterationsKept {
+public:
+    IterationsKept(PanelAutomation &panel, int value) : panel_(panel), value_(value) {}
+    ~IterationsKept() {
+        QString ignored;
+        panel_.Set(QStringLiteral("%1=%2").arg(QLatin1String(kIterations)).arg(value_), &ignored);
+    }
+    IterationsKept(const IterationsKept &) = delete;
+    IterationsKept &operator=(const IterationsKept &) = delete;
+
+private:
+    PanelAutomation &panel_;
+    const int value_;
 };
 
 }  // namespace
 
 QList<GrowthFrame> RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
-                                int frameCount, QString *error) {
-    QList<GrowthFrame> frames;
+                                int frameCount, QString *error, const GrowthObserver &observer) {
     auto *iterations = panel.Window() == nullptr ? nullptr : panel.Window()->findChild<QSpinBox *>(QLatin1String(kIterations));
     if (iterations == nullptr) {
         *error = QStringLiteral("the tool window has no %1 spin edit to stop a run early").arg(QLatin1String(kIterations));
-        return frames;
+        return {};
     }
     const int maximum = iterations->value();
-    Rerun rerun(panel, session, original);
-    const QImage &target = finished;
+    const IterationsKept kept(panel, maximum);
+    Rerun rerun(panel, session, original, observer);
 
-    // The sweeps the growth took: the fewest after which the picture is the finished one (a run
-    // may stop before "Max iterations:" when nothing grows). Doubling, then halving.
+    int runs = 0;
     QImage seeded;
-    int low = 0, high = 1;
-    bool ok = true;
-    for (bool first = true;; first = false) {
-        const QImage result = rerun.Run(high, error, first ? &seeded : nullptr);
-        if (result.isNull()) {
-            ok = false;
-            break;
-        }
-        if (result == target || high >= maximum) break;
-        low = high;
-        high = std::min(maximum, high * 2);
+    QImage target = finished;
+    if (target.isNull()) {
+        if (!rerun.Proceed(runs++, 0, error)) return {};
+        target = rerun.Run(maximum, error, &seeded);
+        if (target.isNull()) return {};
     }
-    while (ok && high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        const QImage result = rerun.Run(middle, error);
-        if (result.isNull()) ok = false;
-        else if (result == target) high = middle;
-        else low = middle;
-    }
-    const int sweeps = high;
+    const int sweeps = GrowthLength(rerun, target, maximum, &runs, &seeded, error);
+    if (sweeps == 0) return {};
 
-    if (ok) {
-        frames.append({0, (seeded.isNull() ? original : seeded).convertToFormat(finished.format())});
-        const int steps = std::max(1, frameCount - 1);
-        int last = 0;
-        for (int i = 1; i <= steps && ok; ++i) {
-            const int k = static_cast<int>(std::lround(static_cast<double>(i) * sweeps / steps));
-            if (k <= last) continue;
-            last = k;
-            QImage picture = k == sweeps ? target : rerun.Run(k, error);
-            if (picture.isNull()) ok = false;
-            else if (picture != frames.last().picture) frames.append({k, picture});
-        }
+    QList<int> stops;  // the distinct sweeps the frames lie at
+    const int steps = std::max(1, frameCount - 1);
+    for (int i = 1; i <= steps; ++i) {
+        const int k = static_cast<int>(std::lround(static_cast<double>(i) * sweeps / steps));
+        if (k > (stops.isEmpty() ? 0 : stops.last())) stops << k;
     }
-    QString ignored;
-    panel.Set(QStringLiteral("%1=%2").arg(QLatin1String(kIterations)).arg(maximum), &ignored);
-    session.SetPicture(finished);
-    if (!ok) frames.clear();
+    QList<GrowthFrame> frames{{0, (seeded.isNull() ? original : seeded).convertToFormat(target.format())}};
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const int k = stops[i];
+        if (k != sweeps && !rerun.Proceed(static_cast<int>(i), static_cast<int>(stops.size()) - 1, error)) return {};
+        QImage picture = k == sweeps ? target : rerun.Run(k, error);
+        if (picture.isNull()) return {};
+        if (picture != frames.last().picture) frames.append({k, std::move(picture)});
+    }
     return frames;
 }
 
@@ -156,7 +215,7 @@ struct DataGuard {
 }  // namespace
 #endif
 
-bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error) {
+bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error, const std::atomic<bool> *stop) {
 #ifdef MORVALEN_HAVE_WEBP
     if (frames.isEmpty()) {
         *error = QStringLiteral("%1: no frames to write").arg(path);
@@ -181,7 +240,13 @@ bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int q
     // a faster method keeps the animation's cost near that of the runs.
     config.method = 2;
     int timestamp = 0;
+    const auto stopped = [&] {
+        if (stop == nullptr || !stop->load()) return false;
+        *error = QStringLiteral("%1: the writing was stopped").arg(path);
+        return true;
+    };
     for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (stopped()) return false;
         const QImage picture = frames[i].picture.convertToFormat(QImage::Format_RGB32);
         PictureGuard frame;
         frame.picture.use_argb = 1;
@@ -199,6 +264,7 @@ bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int q
         *error = QStringLiteral("%1: cannot assemble the animation: %2").arg(path, QString::fromUtf8(WebPAnimEncoderGetError(encoder.get())));
         return false;
     }
+    if (stopped()) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(reinterpret_cast<const char *>(data.data.bytes), static_cast<qint64>(data.data.size)) != static_cast<qint64>(data.data.size) ||
@@ -210,6 +276,7 @@ bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int q
 #else
     Q_UNUSED(frames);
     Q_UNUSED(quality);
+    Q_UNUSED(stop);
     *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(path);
     return false;
 #endif

@@ -15,6 +15,10 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
 namespace host {
 
 inline constexpr int kDefaultFrameCount = 48;
@@ -24,21 +28,34 @@ struct GrowthFrame {
     QImage picture;
 };
 
-// Runs the picture again for every frame. `finished` is the result of the full run with the
-// window's settings as they are (its seed set); `frameCount` (2 or more) is the most frames
-// made: the frames lie at distinct sweeps, and a frame that looks like the one before it is left
-// out, so a short growth gives fewer. The last frame is `finished`. The window's "Max
-// iterations:" and the session's picture are put back afterwards. Empty list and `error` when a
-// run fails.
+// What a recording tells the one who asked for it; each may be empty.
+struct GrowthObserver {
+    // Before each run: `done` runs of `total`, `total` being 0 while the length of the growth is
+    // still being found. False ends the recording: no frames, and `error` says it was stopped.
+    std::function<bool(int done, int total)> progress;
+    // After each request the module makes during the recording's runs.
+    std::function<void(int32_t request)> requestServed;
+};
+
+// Runs `original` again for every frame, aside from the session's document: the session's
+// picture, undo history and listener, and the window's settings, are as they were afterwards
+// (the listener hears nothing of the runs but a closed window). `finished` is the result of the
+// full run of `original` with the window's settings as they are (its seed set), or null to have
+// it made here; `frameCount` (2 or more) is the most frames made: the frames lie at distinct
+// sweeps, and a frame that looks like the one before it is left out, so a short growth gives
+// fewer. The last frame is the finished picture. Empty list and `error` when a run fails.
 QList<GrowthFrame> RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
-                                int frameCount, QString *error);
+                                int frameCount, QString *error, const GrowthObserver &observer = {});
 
 // frame-000.png, frame-001.png, ... in `folder` (made when missing).
 bool WriteFrames(const QList<GrowthFrame> &frames, const QString &folder, QString *error);
 
 // An animated WebP that loops: the seeded picture shown for half a second, each frame for 80 ms,
-// the finished picture for two seconds. Quality 100 is lossless.
-bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error);
+// the finished picture for two seconds. Quality 100 is lossless. The file appears whole or not at
+// all; `stop`, when given and set (from another thread), ends the encoding between two frames
+// and writes nothing.
+bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error,
+                    const std::atomic<bool> *stop = nullptr);
 
 // Whether this build can write animated WebP.
 bool CanWriteAnimation();

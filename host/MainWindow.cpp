@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -94,6 +95,10 @@ void MainWindow::CreateFileMenu() {
     file->addSeparator();
     file->addAction(tr("&Load preset..."), this, &MainWindow::ChooseAndLoadPreset)->setEnabled(module_ != nullptr);
     file->addAction(tr("Sa&ve preset..."), this, &MainWindow::ChooseAndSavePreset)->setEnabled(module_ != nullptr);
+    file->addSeparator();
+    exportGrowth_ = file->addAction(tr("E&xport growth animation..."), this, &MainWindow::ChooseAndExportGrowth);
+    exportGrowth_->setToolTip(CanWriteAnimation() ? tr("The painting as it grows under these settings and seed, as an animated WebP")
+                                                  : tr("This morvalen-host was built without libwebp"));
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 }
@@ -370,6 +375,38 @@ void MainWindow::CopyCommandLine() {
     statusBar()->showMessage(tr("Copied: %1").arg(command), 10000);
 }
 
+void MainWindow::ChooseAndExportGrowth() {
+    if (session_.Picture().isNull()) return;
+    GrowthExportRequest proposed = growthExport_;
+    if (proposed.path.isEmpty()) {
+        const QFileInfo original(originalPath_.isEmpty() ? QStringLiteral("growth.png") : originalPath_);
+        proposed.path = original.dir().filePath(original.completeBaseName() + QStringLiteral("-growth.webp"));
+        proposed.quality = writeOptions_.quality;
+    }
+    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed)) ExportGrowth(*request);
+}
+
+bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
+    if (exporting_ || session_.Picture().isNull() || !EnsureToolWindow()) return false;
+    growthExport_ = request;
+    exporting_ = true;
+    const GrowthExportResult result = host::ExportGrowth(toolWindow_, session_, request, DialogParent());
+    exporting_ = false;
+    UpdateState();
+    switch (result.outcome) {
+        case GrowthExportResult::Outcome::kWritten:
+            statusBar()->showMessage(tr("Wrote %1 frames of the growth (seed %2) to %3").arg(result.frames).arg(result.seed).arg(request.path), 10000);
+            return true;
+        case GrowthExportResult::Outcome::kCancelled:
+            statusBar()->showMessage(tr("Export of the growth cancelled"), 5000);
+            return false;
+        case GrowthExportResult::Outcome::kFailed:
+            Report(tr("Cannot export the growth: %1").arg(result.error));
+            return false;
+    }
+    return false;
+}
+
 void MainWindow::OpenEffect() {
     if (!module_) return;
     if (effectOpen_) {
@@ -528,6 +565,7 @@ void MainWindow::UpdateState() {
     undo_->setEnabled(session_.CanUndo());
     run_->setEnabled(effectOpen_ && hasPicture);
     effectLast_->setEnabled(module_ != nullptr && !lastSettings_.isEmpty());
+    exportGrowth_->setEnabled(module_ != nullptr && hasPicture && CanWriteAnimation() && !exporting_);
     redo_->setEnabled(session_.CanRedo());
     fit_->setChecked(view_->Fit());
     actualSize_->setChecked(!view_->Fit() && view_->Scale() == 1.0);
@@ -569,6 +607,11 @@ void MainWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    // The export's runs go on inside this call's caller: the module must outlive them.
+    if (exporting_) {
+        event->ignore();
+        return;
+    }
     if (!MayDiscardChanges(tr("The picture has changes that are not saved. Quit anyway?"))) {
         event->ignore();
         return;

@@ -4,6 +4,7 @@
 #define MORVALEN_HOST_MAIN_WINDOW_H
 
 #include "EffectModule.h"
+#include "GrowthExport.h"
 #include "HostSession.h"
 #include "PanelSettings.h"
 #include "PictureFiles.h"
@@ -62,6 +63,10 @@ public:
     QString BatchCommandLine();
     // Edit > "Copy as command line": BatchCommandLine on the clipboard.
     void CopyCommandLine();
+    // File > "Export growth animation..." once the dialog is answered: the growth of the picture
+    // under the tool window's settings (opened when needed), aside from the picture and its
+    // history (GrowthExport.h). True when the file is written; a failure is reported.
+    bool ExportGrowth(const GrowthExportRequest &request);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,6 +102,7 @@ private:
     void ChooseTile();
     void ChooseAndLoadPreset();
     void ChooseAndSavePreset();
+    void ChooseAndExportGrowth();
     // Opens the tool window when it is not open; false when there is none.
     bool EnsureToolWindow();
     void ShowAbout();
@@ -120,6 +126,8 @@ private:
     QPointer<QWidget> toolWindow_;
     QStringList lastSettings_;  // the tool window's settings at the start of the last run
     QList<PanelSetting> defaults_;  // the tool window's settings as it first opened
+    GrowthExportRequest growthExport_;  // the export dialog's last answers
+    bool exporting_ = false;
 
     PictureView *view_ = nullptr;
     QLabel *status_ = nullptr;
@@ -133,6 +141,7 @@ private:
     QAction *effect_ = nullptr;
     QAction *run_ = nullptr;
     QAction *effectLast_ = nullptr;
+    QAction *exportGrowth_ = nullptr;
     QLabel *runStage_ = nullptr;
     QProgressBar *runProgress_ = nullptr;
     QPushButton *stop_ = nullptr;

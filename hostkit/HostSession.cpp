@@ -205,6 +205,12 @@ void HostSession::Redo() {
     if (listener_.pictureChanged) listener_.pictureChanged();
 }
 
+QImage HostSession::ExchangePicture(QImage picture) {
+    picture = ToDocumentFormat(picture);
+    picture_.swap(picture);
+    return picture;
+}
+
 void HostSession::SetTile(const QImage &tile) { tile_ = tile.isNull() ? nullptr : MakeGrayImage(tile); }
 
 }  // namespace host

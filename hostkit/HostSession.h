@@ -47,6 +47,7 @@ public:
     intptr_t Answer(int32_t request, intptr_t a) noexcept;
 
     void SetListener(Listener listener) { listener_ = std::move(listener); }
+    const Listener &CurrentListener() const { return listener_; }
 
     // The current picture, in a host format (HostWorkImage.h); a new picture clears the undo history.
     const QImage &Picture() const { return picture_; }
@@ -55,6 +56,12 @@ public:
     // Without history (the headless job) a finished run writes into the picture's own pixels and
     // nothing is kept for undo.
     void SetKeepHistory(bool keep) { keepHistory_ = keep; }
+    bool KeepsHistory() const { return keepHistory_; }
+
+    // Puts `picture` in place of the current one and returns the one it replaced, leaving the undo
+    // history alone and telling no one: for runs made aside from the document (recording the
+    // growth), which put the document's picture back when they are done.
+    QImage ExchangePicture(QImage picture);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }

@@ -1,0 +1,207 @@
+// Exporting the growth from the editor: the dialog, the recording under a progress dialog and the
+// writing.
+#include "GrowthExport.h"
+
+#include "PanelAutomation.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxFrameCount = 1000;
+
+QString WithWebpSuffix(QString path) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) != 0) path += QLatin1String(".webp");
+    return path;
+}
+
+// The tool window's seed for the length of the export: a random one when it has none.
+class SeedForExport {
+public:
+    explicit SeedForExport(QWidget *toolWindow) : window_(toolWindow), before_(toolWindow->property("randomSeed").toLongLong()) {
+        seed_ = before_ >= 0 ? before_ : static_cast<qint64>(QRandomGenerator::global()->bounded(1u << 30));
+        if (seed_ != before_) window_->setProperty("randomSeed", QVariant::fromValue(seed_));
+    }
+    ~SeedForExport() {
+        if (window_ && seed_ != before_) window_->setProperty("randomSeed", QVariant::fromValue(before_));
+    }
+    SeedForExport(const SeedForExport &) = delete;
+    SeedForExport &operator=(const SeedForExport &) = delete;
+
+    qint64 Seed() const { return seed_; }
+
+private:
+    QPointer<QWidget> window_;
+    qint64 before_;
+    qint64 seed_;
+};
+
+// The export's way to stop: Cancel in the progress dialog, closing it, or Escape in any window.
+// While a run lasts the module takes Escape for itself to end the run; this watch sees the key
+// first as long as it is the filter installed last, so it is installed again whenever a run has
+// put its own in place.
+class StopWatch : public QObject {
+public:
+    explicit StopWatch(QWidget *toolWindow) : toolWindow_(toolWindow) { Watch(); }
+    ~StopWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    StopWatch(const StopWatch &) = delete;
+    StopWatch &operator=(const StopWatch &) = delete;
+
+    void Watch() { QCoreApplication::instance()->installEventFilter(this); }
+    bool Stopped() const { return stop_.load(); }
+    const std::atomic<bool> &Flag() const { return stop_; }
+
+    // Ends the export: the run under way at the end of its sweep, through the module's Escape.
+    void Stop() {
+        if (stop_.exchange(true)) return;
+        if (toolWindow_ && toolWindow_->property("runActive").toBool()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(toolWindow_, &press);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) stop_.store(true);
+        return false;  // the module ends its run on the same key
+    }
+
+private:
+    QPointer<QWidget> toolWindow_;
+    std::atomic<bool> stop_ = false;
+};
+
+}  // namespace
+
+std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const GrowthExportRequest &proposed) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QObject::tr("Export growth animation"));
+    auto *form = new QFormLayout(&dialog);
+
+    auto *path = new QLineEdit(proposed.path, &dialog);
+    path->setObjectName(QStringLiteral("growthFile"));
+    path->setMinimumWidth(320);
+    auto *browse = new QPushButton(QObject::tr("Browse..."), &dialog);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path] {
+        const QString chosen = QFileDialog::getSaveFileName(&dialog, QObject::tr("Export growth animation"), path->text(),
+                                                            QObject::tr("Animated WebP (*.webp)"));
+        if (!chosen.isEmpty()) path->setText(WithWebpSuffix(chosen));
+    });
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(path);
+    fileRow->addWidget(browse);
+    form->addRow(QObject::tr("&File:"), fileRow);
+
+    auto *frames = new QSpinBox(&dialog);
+    frames->setObjectName(QStringLiteral("growthFrames"));
+    frames->setRange(2, kMaxFrameCount);
+    frames->setValue(proposed.frameCount);
+    frames->setToolTip(QObject::tr("The most frames: a short growth, or sweeps that change nothing visible, give fewer"));
+    form->addRow(QObject::tr("F&rames:"), frames);
+
+    auto *quality = new QSpinBox(&dialog);
+    quality->setObjectName(QStringLiteral("growthQuality"));
+    quality->setRange(0, 100);
+    quality->setValue(proposed.quality);
+    quality->setToolTip(QObject::tr("100 is lossless"));
+    form->addRow(QObject::tr("&Quality:"), quality);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    const auto updateOk = [buttons, path] { buttons->button(QDialogButtonBox::Ok)->setEnabled(!path->text().trimmed().isEmpty()); };
+    QObject::connect(path, &QLineEdit::textChanged, &dialog, updateOk);
+    updateOk();
+    form->addRow(buttons);
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return GrowthExportRequest{WithWebpSuffix(path->text().trimmed()), frames->value(), quality->value()};
+}
+
+GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request, QWidget *dialogParent) {
+    GrowthExportResult result;
+    const QImage original = session.Picture();
+    if (original.isNull()) {
+        result.error = QObject::tr("there is no picture to paint");
+        return result;
+    }
+    const SeedForExport seed(toolWindow);
+    result.seed = seed.Seed();
+
+    QProgressDialog progress(QObject::tr("Finding the length of the growth..."), QString(), 0, 0, dialogParent);
+    progress.setWindowTitle(QObject::tr("Export growth animation"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    auto *cancel = new QPushButton(QObject::tr("Cancel"), &progress);
+    cancel->setObjectName(QStringLiteral("growthCancel"));
+    // The module drops every other input while it runs; this button must still take clicks.
+    cancel->setProperty(kRunStopControlProperty, true);
+    progress.setCancelButton(cancel);
+    StopWatch stop(toolWindow);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&stop] { stop.Stop(); });
+    progress.show();
+
+    GrowthObserver observer;
+    observer.progress = [&](int done, int total) {
+        if (total > 0 && progress.maximum() != total) {
+            progress.setLabelText(QObject::tr("Painting the frames..."));
+            progress.setRange(0, total);
+        }
+        progress.setValue(total > 0 ? done : 0);
+        QCoreApplication::processEvents();
+        return !stop.Stopped();
+    };
+    observer.requestServed = [&](int32_t request) {
+        if (request == RequestSeedingDone) stop.Watch();
+    };
+    PanelAutomation panel(toolWindow);
+    const QList<GrowthFrame> frames = RecordGrowth(panel, session, original, QImage(), request.frameCount, &result.error, observer);
+    if (stop.Stopped()) {
+        result.outcome = GrowthExportResult::Outcome::kCancelled;
+        return result;
+    }
+    if (frames.isEmpty()) return result;
+
+    progress.setLabelText(QObject::tr("Writing %1...").arg(QFileInfo(request.path).fileName()));
+    progress.setRange(0, 0);
+    auto writing = std::async(std::launch::async, [&frames, &request, &stop] {
+        QString error;
+        const bool written = WriteAnimation(frames, request.path, request.quality, &error, &stop.Flag());
+        return std::make_pair(written, error);
+    });
+    while (writing.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready) QCoreApplication::processEvents();
+    const auto [written, error] = writing.get();
+    if (written) {
+        // A stop that came as the file was committed is too late: the file is whole.
+        result.outcome = GrowthExportResult::Outcome::kWritten;
+        result.frames = static_cast<int>(frames.size());
+    } else if (stop.Stopped()) {
+        result.outcome = GrowthExportResult::Outcome::kCancelled;
+    } else {
+        result.error = error;
+    }
+    return result;
+}
+
+}  // namespace host

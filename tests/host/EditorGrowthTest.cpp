@@ -1,0 +1,175 @@
+// File > "Export growth animation..." with the real module: the file holds the frames asked for
+// and ends in what Run paints with the same seed, and the document (picture, undo history, what
+// the editor shows, the tool window's settings) is as it was, whether the export is written,
+// cancelled or fails.
+#include "AnimationDecoding.h"
+#include "EditorTestKit.h"
+#include "GrowthAnimation.h"
+#include "HostFixtures.h"
+#include "LastSettings.h"
+#include "PanelAutomation.h"
+#include "PictureView.h"
+
+#include <QAbstractButton>
+#include <QColorSpace>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using editor_testing::DialogAnswer;
+using editor_testing::EditorFixture;
+
+constexpr qint64 kSeed = 5;
+
+class EditorGrowthExport : public EditorFixture {
+protected:
+    QString ModulePath() const override { return QStringLiteral(REAL_MODULE); }
+
+    // What the export must leave as it found it.
+    struct Document {
+        QImage picture;
+        QImage shown;
+        bool canUndo = false;
+        bool canRedo = false;
+        QStringList settings;
+        QVariant seed;
+
+        bool operator==(const Document &) const = default;
+    };
+
+    // A picture with a history both ways (two short runs, one undone), then `settings` and a seed
+    // in the tool window. The runs use other seeds: painted again with its own seed a result
+    // stays as it is.
+    void PrepareDocument(int width, int height, const QStringList &settings = {}) {
+        if (!host::CanWriteAnimation()) GTEST_SKIP() << "built without libwebp";
+        picturePath = WritePicture(QStringLiteral("growth.png"), width, height);
+        ASSERT_TRUE(editor->OpenPicture(picturePath));
+        editor->OpenEffect();
+        ASSERT_NE(editor->ToolWindow(), nullptr);
+        host::PanelAutomation panel(editor->ToolWindow());
+        QString error;
+        ASSERT_TRUE(panel.Set(QStringLiteral("edItera=3"), &error)) << error.toStdString();
+        for (const qint64 seed : {kSeed + 1, kSeed + 2}) {
+            ASSERT_TRUE(panel.SetSeed(seed, &error)) << error.toStdString();
+            ASSERT_TRUE(OpenEffectAndRun());
+        }
+        editor->Session().Undo();
+        ASSERT_TRUE(editor->Session().CanUndo() && editor->Session().CanRedo());
+        for (const QString &setting : QStringList{QStringLiteral("edItera=1000")} + settings)
+            ASSERT_TRUE(panel.Set(setting, &error)) << error.toStdString();
+        ASSERT_TRUE(panel.SetSeed(kSeed, &error)) << error.toStdString();
+    }
+
+    Document Snapshot() const {
+        return {Current(), editor->View()->grab().toImage(), editor->Session().CanUndo(), editor->Session().CanRedo(),
+                host::CaptureSettings(editor->ToolWindow()), editor->ToolWindow()->property("randomSeed")};
+    }
+
+    // Files in the folder other than the pictures the test wrote.
+    QStringList Leftovers() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(QRegularExpression(QStringLiteral("^(?!.*\\.png$)")));
+    }
+
+    // The pixels alone: the editor's picture keeps its colour profile, a WebP frame has none.
+    static QImage Rgb(const QImage &picture) {
+        QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+        pixels.setColorSpace(QColorSpace());
+        return pixels;
+    }
+};
+
+TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
+    PrepareDocument(96, 64);
+    const Document before = Snapshot();
+    const QString path = dir.filePath(QStringLiteral("grow"));  // the dialog adds .webp
+    QAction *exportGrowth = FindAction(QStringLiteral("Export growth animation..."));
+    ASSERT_NE(exportGrowth, nullptr);
+    ASSERT_TRUE(exportGrowth->isEnabled());
+
+    int proposedFrames = 0;
+    DialogAnswer answer({[&](QWidget *dialog) {
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("growthFile"));
+        auto *frames = dialog->findChild<QSpinBox *>(QStringLiteral("growthFrames"));
+        auto *quality = dialog->findChild<QSpinBox *>(QStringLiteral("growthQuality"));
+        if (!file || !frames || !quality) {
+            dialog->close();
+            return;
+        }
+        proposedFrames = frames->value();
+        file->setText(path);
+        frames->setValue(6);
+        quality->setValue(100);
+        QMetaObject::invokeMethod(dialog, "accept");
+    }});
+    exportGrowth->trigger();
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_EQ(proposedFrames, host::kDefaultFrameCount);
+
+    const QList<QImage> frames = host_testing::DecodeAnimation(host_testing::ReadFile(path + QStringLiteral(".webp")));
+    ASSERT_EQ(frames.size(), 6);
+    EXPECT_NE(frames.first(), frames.last());
+    EXPECT_TRUE(Snapshot() == before) << "the export changed the document or the tool window";
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("grow.webp")});
+
+    // Run with the same seed paints the last frame, and the history from before the export is there.
+    ASSERT_TRUE(OpenEffectAndRun());
+    EXPECT_EQ(Rgb(Current()), frames.last());
+    EXPECT_NE(editor->View()->grab().toImage(), before.shown) << "the editor no longer hears of runs";
+    editor->Session().Undo();
+    EXPECT_EQ(Current(), before.picture);
+    ASSERT_TRUE(editor->Session().CanUndo());
+    editor->Session().Undo();
+    EXPECT_EQ(Current(), Original());
+}
+
+struct StopCase {
+    const char *name;
+    bool cancel;  // else the file cannot be written
+    int side;
+    QStringList settings;
+};
+
+class EditorGrowthExportStopped : public EditorGrowthExport, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
+    PrepareDocument(GetParam().side, GetParam().side, GetParam().settings);
+    const Document before = Snapshot();
+    const int runsBefore = editor->Session().CompletedRuns();
+    const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp")) : dir.filePath(QStringLiteral("missing/grow.webp"));
+
+    // The first dialog is the export's progress; a failure is told in a message box after it.
+    QString reported;
+    DialogAnswer answer = GetParam().cancel ? DialogAnswer({[](QWidget *progress) {
+        if (auto *cancel = progress->findChild<QAbstractButton *>(QStringLiteral("growthCancel"))) cancel->click();
+    }})
+                                            : DialogAnswer({[](QWidget *) {}, [&reported](QWidget *box) {
+                                                  if (auto *message = qobject_cast<QMessageBox *>(box)) reported = message->text();
+                                                  DialogAnswer::Click(QMessageBox::Ok)(box);
+                                              }});
+    EXPECT_FALSE(editor->ExportGrowth({path, 48, 100}));
+    if (GetParam().cancel) {
+        ASSERT_TRUE(answer.Seen());
+        // The first run, of hundreds of sweeps, lets events through before it ends: Cancel stops
+        // it there, and no run follows.
+        EXPECT_LE(editor->Session().CompletedRuns() - runsBefore, 1);
+    } else {
+        ASSERT_EQ(answer.Answered(), 2);
+        EXPECT_TRUE(reported.contains(path)) << reported.toStdString();
+    }
+    EXPECT_TRUE(Snapshot() == before) << "the export changed the document or the tool window";
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, EditorGrowthExportStopped,
+                         ::testing::Values(StopCase{"Cancel", true, 1200, {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"}},
+                                           StopCase{"UnwritableFile", false, 64, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
