@@ -1,9 +1,13 @@
 // A picture file read as the batch host reads its inputs and its tile: host::ReadPicture on a file
-// whose suffix is picked by the input's first byte and whose bytes are the rest of the input.
+// whose suffix is picked by the input's first byte and whose bytes are the rest of the input; PNG
+// files the direct decoder takes are checked against Qt's reader.
 #include "PictureFiles.h"
+#include "PngDecoding.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -49,5 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // No picture without a reason, and never one larger than the budget.
     if (picture.isNull() && error.isEmpty()) std::abort();
     if (!picture.isNull() && static_cast<double>(picture.width()) * picture.height() > kMaxMegapixels * 1e6) std::abort();
+    // A PNG file the direct decoder takes is one Qt's reader reads too, to the same picture (pixels,
+    // colour space, resolution, offset, texts): no laxer about damage than the reader it stands in for.
+    if (!picture.isNull() && path.endsWith(QLatin1String(".png"))) {
+        const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+        const QImage direct = host::DecodePngDirectly(bytes);
+        if (!direct.isNull()) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const QImage read = QImageReader(&buffer, "png").read();
+            if (read.isNull() || direct.convertToFormat(read.format()) != read || direct.dotsPerMeterX() != read.dotsPerMeterX() ||
+                direct.dotsPerMeterY() != read.dotsPerMeterY() || direct.offset() != read.offset() || direct.textKeys() != read.textKeys())
+                std::abort();
+            for (const QString &key : read.textKeys())
+                if (direct.text(key) != read.text(key)) std::abort();
+        }
+    }
     return 0;
 }

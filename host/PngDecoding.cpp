@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <zlib.h>
 #endif
 
 namespace host {
@@ -37,8 +38,8 @@ constexpr uint32_t ChunkType(const char (&name)[5]) {
 // Whether the file is an 8-bit, opaque, not interlaced red-green-blue PNG whose chunks all mean to
 // Qt's reader only what this decoder also gives the picture. Gamma and chromaticities (which Qt
 // turns into a colour space of its own making), transparency and EXIF go to Qt's reader, and so
-// do texts after the pixel data and a second colour profile, resolution or offset, where the two
-// readers may keep different ones.
+// do texts after the pixel data, a second colour profile, resolution or offset, and any of these
+// chunks whose checksum fails: the two readers may keep different ones of them.
 bool IsPlainTrueColor(const QByteArray &bytes) {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const auto size = static_cast<uint64_t>(bytes.size());
@@ -52,6 +53,18 @@ bool IsPlainTrueColor(const QByteArray &bytes) {
         const uint64_t length = BigEndian(data + at);
         const uint32_t type = BigEndian(data + at + 4);
         if (length > size - at - 12) return false;
+        const auto intact = [&] {
+            const auto crc = crc32(0, data + at + 4, static_cast<uInt>(length + 4));
+            return crc == BigEndian(data + at + 8 + length);
+        };
+        // Qt's reader refuses a type that is not four letters, or a critical chunk it does not know.
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto letter = static_cast<char>(type >> shift);
+            if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
+        }
+        const bool critical = (type & 0x20000000u) == 0;
+        if (critical && type != ChunkType("IHDR") && type != ChunkType("PLTE") && type != ChunkType("IDAT") && type != ChunkType("IEND"))
+            return false;
         switch (type) {
             case ChunkType("gAMA"):
             case ChunkType("cHRM"):
@@ -61,14 +74,14 @@ bool IsPlainTrueColor(const QByteArray &bytes) {
             case ChunkType("tEXt"):
             case ChunkType("zTXt"):
             case ChunkType("iTXt"):
-                if (pixelsSeen) return false;
+                if (pixelsSeen || !intact()) return false;
                 break;
             case ChunkType("iCCP"):
             case ChunkType("sRGB"):
             case ChunkType("pHYs"):
             case ChunkType("oFFs"): {
                 const unsigned bit = type == ChunkType("iCCP") ? 1u : type == ChunkType("sRGB") ? 2u : type == ChunkType("pHYs") ? 4u : 8u;
-                if (seen & bit) return false;
+                if ((seen & bit) != 0 || !intact()) return false;
                 seen |= bit;
                 break;
             }
@@ -154,7 +167,8 @@ QImage DecodePngDirectly(const QByteArray &bytes) {
         if (status != 0 && status != SPNG_EOI) break;
         for (uchar *pixel = out, *end = out + rowBytes; pixel != end; pixel += 3) std::swap(pixel[0], pixel[2]);
     } while (status == 0);
-    if (status != SPNG_EOI || !ApplyMetadata(context.get(), &picture)) return {};
+    // The rows can end before the pixel data does: what is left of it, and its checksum, is read too.
+    if (status != SPNG_EOI || spng_decode_chunks(context.get()) != 0 || !ApplyMetadata(context.get(), &picture)) return {};
     return picture;
 }
 

@@ -4,9 +4,9 @@
 // Everything here holds for every image: 8-bit pixels, one block of memory, rows padded to a
 // multiple of 4 bytes and stored bottom-up (storage row 0, at the lowest address, is the bottom
 // row on screen), three-channel pixels in the order blue, green, red. The host's pictures are
-// QImage::Format_RGB32 as decoded (on a little-endian machine, where its first three bytes are
-// blue, green, red), or Format_BGR888 (rows of the same bytes top-down with the same padding);
-// either converts in one pass.
+// QImage::Format_RGB32 (on a little-endian machine, where its first three bytes are blue, green,
+// red), or Format_BGR888 (rows of the same bytes top-down with the same padding); either converts
+// in one pass.
 #ifndef MORVALEN_HOST_WORK_IMAGE_H
 #define MORVALEN_HOST_WORK_IMAGE_H
 

@@ -1,6 +1,6 @@
-// Decoding and encoding the host's picture files at 12 megapixels: PNG decoding with the damage
-// checks, and PNG encoding at the default level by the host's band encoder (on 1 and on every
-// core) and by Qt's writer, of the photograph and of a painted result.
+// Decoding and encoding the host's picture files at 12 megapixels: PNG decoding as the host does
+// it and by Qt's reader alone, and PNG encoding at the default level by the host's band encoder
+// (on 1 and on every core) and by Qt's writer, of the photograph and of a painted result.
 //   MORVALEN_BENCH_PICTURES=bench-pictures build/bench/host/morvalen_host_bench
 // photo_12mp.png comes from tools/make-large.sh, painted_12mp.png from bench/host/host-timings.sh.
 #include "PictureFiles.h"
@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <benchmark/benchmark.h>
@@ -67,6 +68,26 @@ void BM_DecodePng(benchmark::State &state) {
     Report(state, cpu, bytes.size());
 }
 BENCHMARK(BM_DecodePng)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Qt's reader alone, and the conversion to the three bytes a pixel the host hands over.
+void BM_DecodePngByQt(benchmark::State &state) {
+    const char *name = kNames[state.range(0)];
+    const QByteArray &bytes = FileBytes(name);
+    if (bytes.isEmpty()) return state.SkipWithError("missing picture");
+    state.SetLabel(name);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage picture = QImageReader(&buffer, "png").read().convertToFormat(QImage::Format_BGR888);
+        cpu += ThreadSeconds() - start;
+        if (picture.isNull()) return state.SkipWithError("not decoded");
+    }
+    Report(state, cpu, bytes.size());
+}
+BENCHMARK(BM_DecodePngByQt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arguments: picture, threads (0: one per core).
 void BM_EncodePng(benchmark::State &state) {

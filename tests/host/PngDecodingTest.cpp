@@ -1,6 +1,6 @@
 // PNG files through the host's decoding: the files the direct decoder takes come out as Qt's
 // reader gives them (pixels and what the file says about them), the others go to Qt's reader, and
-// damage the direct decoder meets is still refused.
+// what Qt's reader refuses is refused.
 #include "HostFixtures.h"
 #include "PictureFiles.h"
 #include "PngDecoding.h"
@@ -57,6 +57,15 @@ QByteArray WithoutChunk(const QByteArray &png, const char *type) {
     return QByteArray(png).remove(at, 12 + static_cast<qsizetype>(png.mid(at, 4).toHex().toUInt(nullptr, 16)));
 }
 
+// The file with the checksum of its first chunk of `type` broken.
+QByteArray WithBadChecksum(const QByteArray &png, const char *type) {
+    QByteArray file = png;
+    const qsizetype at = ChunkAt(png, type);
+    const qsizetype crc = at + 8 + static_cast<qsizetype>(png.mid(at, 4).toHex().toUInt(nullptr, 16));
+    file[crc] = static_cast<char>(file[crc] ^ 1);
+    return file;
+}
+
 QImage ReadByQt(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -74,6 +83,7 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
     described.setText(QStringLiteral("Title"), QStringLiteral("Café"));
     described.setText(QStringLiteral("Comment"), QStringLiteral("brush \u2192 stroke"));
     const QByteArray plain = WrittenByQt(noise);
+    const QByteArray full = WrittenByQt(described);
     const QByteArray texts = Chunk("tEXt", QByteArray("Author\0Someone", 14)) + Chunk("zTXt", QByteArray("Note\0\0", 6) + qCompress("squeezed").mid(4));
     const struct {
         const char *name;
@@ -81,7 +91,7 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
         bool direct;  // taken by the direct decoder
     } cases[] = {
         {"plain", plain, true},
-        {"colour space, resolution, offset and texts", WrittenByQt(described), true},
+        {"colour space, resolution, offset and texts", full, true},
         {"one pixel", WrittenByQt(host_testing::NoisePicture(1, 1, 2)), true},
         {"rows of every filter", Joined(host::EncodePng(host_testing::NoisePicture(301, 40, 9).convertToFormat(QImage::Format_BGR888), 6, 1)), true},
         {"sRGB chunk", WithChunk(plain, Chunk("sRGB", QByteArray(1, '\0'))), true},
@@ -91,6 +101,9 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
         {"resolution in no unit", WithChunk(WithoutChunk(plain, "pHYs"), Chunk("pHYs", BigEndian(200) + BigEndian(300) + '\0')), true},
         {"two resolutions", WithChunk(plain, Chunk("pHYs", BigEndian(200) + BigEndian(300) + '\1')), false},
         {"texts after the pixels", WithChunk(plain, texts, true), false},
+        {"colour profile with a failing checksum", WithBadChecksum(full, "iCCP"), false},
+        {"resolution with a failing checksum", WithBadChecksum(full, "pHYs"), false},
+        {"text with a failing checksum", WithBadChecksum(full, "iTXt"), false},
         {"gamma", WithChunk(plain, Chunk("gAMA", BigEndian(45455))), false},
         {"transparent colour", WithChunk(plain, Chunk("tRNS", QByteArray(6, '\0'))), false},
         {"alpha", WrittenByQt(noise.convertToFormat(QImage::Format_ARGB32)), false},
@@ -117,7 +130,7 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
     }
 }
 
-TEST(PngDecoding, DamageInsideThePixelDataIsRefused) {
+TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
     const QByteArray png = WrittenByQt(host_testing::NoisePicture(64, 48, 4));
     const qsizetype data = ChunkAt(png, "IDAT") + 8;
     const qsizetype length = static_cast<qsizetype>(png.mid(data - 8, 4).toHex().toUInt(nullptr, 16));
@@ -128,8 +141,10 @@ TEST(PngDecoding, DamageInsideThePixelDataIsRefused) {
     resealed.replace(data - 8, length + 12, Chunk("IDAT", flipped.mid(data, length)));
     QByteArray cutStream = png;
     cutStream.replace(data - 8, length + 12, Chunk("IDAT", png.mid(data, length / 2)));
-    for (const auto &[name, bytes] : {std::pair{"checksum that fails", flipped}, std::pair{"data that does not inflate", resealed},
-                                      std::pair{"data that ends early", cutStream}}) {
+    for (const auto &[name, bytes] : {std::pair{"data whose checksum fails", flipped}, std::pair{"intact data whose checksum fails", WithBadChecksum(png, "IDAT")},
+                                      std::pair{"data that does not inflate", resealed}, std::pair{"data that ends early", cutStream},
+                                      std::pair{"a chunk type that is not letters", WithChunk(png, Chunk("o\x8f" "Fs", QByteArray(9, '\0')))},
+                                      std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
         EXPECT_TRUE(host::DecodePngDirectly(bytes).isNull()) << name;
         const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
