@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,25 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     ASSERT_TRUE(editor->Session().CanUndo());
     editor->Session().Undo();
     EXPECT_EQ(Current(), Original());
+}
+
+// Without a seed the export takes one, names it, and leaves the window without one.
+TEST_F(EditorGrowthExport, AWindowWithoutASeedLendsOneToTheExport) {
+    PrepareDocument(96, 64);
+    host::PanelAutomation panel(editor->ToolWindow());
+    QString error;
+    ASSERT_TRUE(panel.SetSeed(-1, &error)) << error.toStdString();
+    const QString path = dir.filePath(QStringLiteral("grow.webp"));
+    ASSERT_TRUE(editor->ExportGrowth({path, 6, 100}));
+    EXPECT_EQ(editor->ToolWindow()->property("randomSeed").toLongLong(), -1);
+
+    const QList<QImage> frames = host_testing::DecodeAnimation(host_testing::ReadFile(path));
+    ASSERT_EQ(frames.size(), 6);
+    const QRegularExpressionMatch seed = QRegularExpression(QStringLiteral("seed (\\d+)")).match(editor->statusBar()->currentMessage());
+    ASSERT_TRUE(seed.hasMatch()) << editor->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(panel.SetSeed(seed.captured(1).toLongLong(), &error)) << error.toStdString();
+    ASSERT_TRUE(OpenEffectAndRun());
+    EXPECT_EQ(Rgb(Current()), frames.last());
 }
 
 struct StopCase {
