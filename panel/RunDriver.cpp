@@ -183,6 +183,58 @@ bool BindRunPictures(CellAutomata &engine, const RunPictures &pictures) {
                           pictures.tiledBackground.get());
 }
 
+ColorMode ReadColorMode(const Ui::TfrmMorvalen &ui) {
+    if (ui.rbtAverTwo->isChecked()) return ColorMode::Blend;
+    if (ui.rbtAverCustom->isChecked()) return ColorMode::Filter3x3;
+    return ColorMode::Copy;
+}
+
+// The nine cells row by row from the top, then bias and divisor.
+FilterKernel ReadKernel(const Ui::TfrmMorvalen &ui, const std::array<QLineEdit *, 9> &cells) {
+    FilterKernel kernel;
+    for (int i = 0; i < 9; ++i) {
+        // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
+        bool converted = false;
+        const int value = cells[i]->displayText().trimmed().toInt(&converted, 10);
+        kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
+    }
+    kernel.bias = ui.custom33Bias->value();
+    kernel.divisor = ui.custom33Div->value();
+    return kernel;
+}
+
+// The codes of the checked items are pushed in list order and popped off into the sack: the sack
+// holds them in the reverse of the push order.
+std::vector<uint8_t> ReadSack(const Ui::TfrmMorvalen &ui) {
+    std::vector<uint8_t> sack;
+    for (int item = 0; item < kRuleItemCount; ++item) {
+        if (ui.listSack->item(item)->checkState() != Qt::Checked) continue;
+        const RuleCodeRun codes = kCodesOfItem[item];
+        for (int32_t i = 0; i < codes.count; ++i) sack.push_back(static_cast<uint8_t>(codes.first + i));
+    }
+    std::reverse(sack.begin(), sack.end());
+    return sack;
+}
+
+// The first checked button in this order; none of them means the last one, rbtSeedRange.
+SeedStyle ReadSeedStyle(const Ui::TfrmMorvalen &ui) {
+    const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
+        {ui.rbtSeedRandom, SeedStyle::Random},       {ui.rbtSeedGrid, SeedStyle::Grid},
+        {ui.rbtSeedContour, SeedStyle::Contour},     {ui.rbtSeedBayer, SeedStyle::BayerDither},
+        {ui.rbtSeedJarvis, SeedStyle::JarvisDither}, {ui.rbtSeedHigh, SeedStyle::DoubleHigh},
+        {ui.rbtSeedLow, SeedStyle::DoubleLow},       {ui.rbtSeedHighPass, SeedStyle::HighPass}};
+    for (const auto &[button, style] : seedStyles)
+        if (button->isChecked()) return style;
+    return SeedStyle::IntensityRange;
+}
+
+BranchMode ReadBranchMode(const Ui::TfrmMorvalen &ui) {
+    if (ui.rbtLoopFixed->isChecked()) return BranchMode::Fixed;
+    if (ui.rbtLoopRandom->isChecked()) return BranchMode::Random;
+    if (ui.rbtLoopBright->isChecked()) return BranchMode::Brighter;
+    return BranchMode::Darker;  // rbtLoopDark
+}
+
 // What a user does with keyboard, mouse, pen, touch or the window manager's close button.
 bool IsUserInput(const QEvent *event) {
     switch (event->type()) {
@@ -314,49 +366,11 @@ void TfrmMorvalen::ShowProgress() {
 
 PanelReading TfrmMorvalen::ReadPanel() const {
     PanelReading reading;
+    const ColorMode colorMode = ReadColorMode(*ui);
+    if (colorMode == ColorMode::Filter3x3) reading.kernel = ReadKernel(*ui, kernelEdits);
+    reading.sack = ReadSack(*ui);
+
     AutomataSettings &settings = reading.settings;
-
-    ColorMode colorMode = ColorMode::Copy;
-    if (ui->rbtAverTwo->isChecked()) colorMode = ColorMode::Blend;
-    else if (ui->rbtAverCustom->isChecked()) colorMode = ColorMode::Filter3x3;
-    if (colorMode == ColorMode::Filter3x3) {
-        FilterKernel &kernel = reading.kernel.emplace();
-        for (int i = 0; i < 9; ++i) {
-            // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
-            bool converted = false;
-            const int value = kernelEdits[i]->displayText().trimmed().toInt(&converted, 10);
-            kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
-        }
-        kernel.bias = ui->custom33Bias->value();
-        kernel.divisor = ui->custom33Div->value();
-    }
-
-    // The codes of the checked items are pushed in list order and popped off into the sack: the
-    // sack holds them in the reverse of the push order.
-    for (int item = 0; item < kRuleItemCount; ++item) {
-        if (ui->listSack->item(item)->checkState() != Qt::Checked) continue;
-        const RuleCodeRun codes = kCodesOfItem[item];
-        for (int32_t i = 0; i < codes.count; ++i) reading.sack.push_back(static_cast<uint8_t>(codes.first + i));
-    }
-    std::reverse(reading.sack.begin(), reading.sack.end());
-
-    SeedStyle seedStyle = SeedStyle::IntensityRange;  // rbtSeedRange, the last button
-    const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
-        {ui->rbtSeedRandom, SeedStyle::Random},         {ui->rbtSeedGrid, SeedStyle::Grid},
-        {ui->rbtSeedContour, SeedStyle::Contour},       {ui->rbtSeedBayer, SeedStyle::BayerDither},
-        {ui->rbtSeedJarvis, SeedStyle::JarvisDither},   {ui->rbtSeedHigh, SeedStyle::DoubleHigh},
-        {ui->rbtSeedLow, SeedStyle::DoubleLow},         {ui->rbtSeedHighPass, SeedStyle::HighPass}};
-    for (const auto &[button, style] : seedStyles) {
-        if (button->isChecked()) {
-            seedStyle = style;
-            break;
-        }
-    }
-    BranchMode branchMode = BranchMode::Darker;  // rbtLoopDark
-    if (ui->rbtLoopFixed->isChecked()) branchMode = BranchMode::Fixed;
-    else if (ui->rbtLoopRandom->isChecked()) branchMode = BranchMode::Random;
-    else if (ui->rbtLoopBright->isChecked()) branchMode = BranchMode::Brighter;
-
     for (int i = 0; i < kRuleItemCount; ++i) {
         settings.useSingleColor[i] = ruleUseSingleColor[i];
         StoreBgr(ruleColors[i], settings.infectColor[i]);
@@ -366,7 +380,7 @@ PanelReading TfrmMorvalen::ReadPanel() const {
     settings.maxIterations = ui->edItera->value();
     settings.seedWindow = ui->edRadius->value();
     settings.branchCount = ui->edBranchNumber->value();
-    settings.branchMode = ToSetting(branchMode);
+    settings.branchMode = ToSetting(ReadBranchMode(*ui));
     settings.colorMode = ToSetting(colorMode);
     settings.blendPercent = ui->trackAver->value();
     settings.varyProbability = ui->trackVaryProb->value();
@@ -377,7 +391,7 @@ PanelReading TfrmMorvalen::ReadPanel() const {
     settings.seedRangeLow = Truncate(ui->trackSeedRange->GetDProperty(2));
     settings.seedRangeHigh = Truncate(ui->trackSeedRange->GetDProperty(3));
     settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
-    settings.seedStyle = ToSetting(seedStyle);
+    settings.seedStyle = ToSetting(ReadSeedStyle(*ui));
     settings.contourFix = ui->chkContourFix->isChecked();
     settings.contourFixThreshold = ui->trackContourFixThreshold->value();
     settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;
