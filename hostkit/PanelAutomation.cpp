@@ -201,8 +201,9 @@ bool WriteProperty(QObject *object, const QString &propertyName, const QString &
         *error = QStringLiteral("%1.%2: the control does not take '%3'").arg(control, propertyName, text);
         return false;
     }
+    // An enumerator reads back as the enum's own type, written as a number: compare the numbers.
     const QVariant back = property.read(object);
-    if (back != value) {
+    if (property.isEnumType() ? back.toLongLong() != value.toLongLong() : back != value) {
         *error = QStringLiteral("%1.%2: the control does not take '%3' (it holds %4)")
                      .arg(control, propertyName, text, back.toString());
         return false;

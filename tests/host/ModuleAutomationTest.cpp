@@ -111,6 +111,7 @@ TEST(PanelAutomation, PropertiesTakeTextByTheirType) {
         {"probe.single=0.5", QVariant::fromValue<float>(0.5F)},
         {"probe.text= two words", QStringLiteral(" two words")},
         {"probe.colour=#FF8000", QColor(255, 128, 0)},
+        {"edit.echoMode=Password", QVariant::fromValue(QLineEdit::Password)},
     };
     for (const auto &c : accepted) {
         QString error;
