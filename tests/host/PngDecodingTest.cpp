@@ -131,8 +131,9 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
 }
 
 TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
-    const QByteArray png = WrittenByQt(host_testing::NoisePicture(64, 48, 4));
+    const QByteArray png = WrittenByQt(host_testing::NoisePicture(40, 30, 4));
     const qsizetype data = ChunkAt(png, "IDAT") + 8;
+    ASSERT_EQ(png.indexOf("IDAT", data), -1) << "one chunk of pixel data, the last one";
     const qsizetype length = static_cast<qsizetype>(png.mid(data - 8, 4).toHex().toUInt(nullptr, 16));
     QByteArray flipped = png;
     flipped[data + length / 2] = static_cast<char>(flipped[data + length / 2] ^ 0x40);
