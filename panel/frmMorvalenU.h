@@ -97,15 +97,13 @@ public:
     // The engine, as the last run left it.
     const morvalen::CellAutomata &Automata() const { return *automata; }
 
-    // The settings of each rule item (row of listSack): per direction 1 = growth allowed, the
-    // infection colour 0x00BBGGRR, and "Use single color".
+    // Per rule item (row of listSack): its growth semaphores (per direction 1 = growth allowed)
+    // and its infection colour 0x00BBGGRR.
     std::span<const int32_t[morvalen::kDirectionCount], morvalen::kRuleItemCount> RuleSemaphores() const { return ruleSemaphores; }
     std::span<const TColor, morvalen::kRuleItemCount> RuleColors() const { return ruleColors; }
-    std::span<const bool, morvalen::kRuleItemCount> RuleUseSingleColor() const { return ruleUseSingleColor; }
 
     // The time of day, as a fraction of a day, that the elapsed time of ShowProgress counts from.
     // Every run sets it when it starts.
-    double StartTime() const { return startTime; }
     void SetStartTime(double timeOfDay) { startTime = timeOfDay; }
 
 signals:

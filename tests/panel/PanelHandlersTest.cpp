@@ -72,7 +72,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, page);
         Window w;
-        // The item's settings, made while another item is selected afterwards.
+        // The item gets settings of its own through the editors; then another item is selected.
         w.list->setCurrentRow(row);
         QTest::mouseClick(w.Shape(QStringLiteral("Shape7")), Qt::LeftButton);
         w.Shape(QStringLiteral("shpInfectColor"))->setBrushColor(0x123456);
