@@ -210,10 +210,10 @@ int main(int argc, char **argv) {
 
     morvalen::CellAutomata engine;
     engine.SeedRandom(options.seed);
-    ApplySettings(options, *engine.settings, *engine.kernel);
+    ApplySettings(options, engine.settings, engine.kernel);
     uint8_t sack[1] = {static_cast<uint8_t>(options.rule)};
-    engine.settings->sack = sack;
-    engine.settings->sackSize = 1;
+    engine.settings.sack = sack;
+    engine.settings.sackSize = 1;
     if (!engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), contour.get(), nullptr) ||
         !engine.Seed(nullptr) || !engine.Infect(nullptr) || !engine.PostProcess(nullptr)) {
         std::fprintf(stderr, "apply-effect: the engine did not take the pictures\n");
