@@ -179,14 +179,16 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     if (!reader.canRead())
         return refuse(DecodeOutcome::kNotAPicture, QStringLiteral("not a picture this host can read (%1)").arg(reader.errorString()));
     const QByteArray format = reader.format();
+    // The structure first: reading the size walks the chunks before the pixels, and a reader told
+    // by a damaged file that a chunk is a gigabyte long allocates that gigabyte.
+    if (const QString damage = FindStructuralDamage(format, bytes); !damage.isEmpty())
+        return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(damage));
     const double budget = maxMegapixels * 1e6;
     const QSize size = reader.size();
     if (size.isValid() && static_cast<double>(size.width()) * size.height() > budget)
         return refuse(DecodeOutcome::kOverBudget, QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
                                                       .arg(size.width()).arg(size.height())
                                                       .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
-    if (const QString damage = FindStructuralDamage(format, bytes); !damage.isEmpty())
-        return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(damage));
     if (format == "png") {
         // Its own checks leave nothing unwritten; whatever it does not take goes the long way below.
         if (QImage direct = DecodePngDirectly(bytes); !direct.isNull()) {

@@ -166,6 +166,19 @@ TEST(PictureDecoding, SkippedPixelsNeverComeFromStaleMemory) {
     for (const QImage &result : results) EXPECT_EQ(result, results.first());
 }
 
+// A 450-byte PNG whose text chunk says it is a gigabyte long is refused before any reader takes
+// that length at its word: the process never grows by the gigabyte.
+TEST(PictureDecoding, AChunkLongerThanTheFileAllocatesNothing) {
+    const QByteArray header = QByteArray::fromHex("0000000d" "49484452" "00000040" "00000030" "0802000000" "2e29eb48");
+    const QByteArray text = QByteArray::fromHex("47868c00" "74455874") + "Comment" + QByteArray(1, '\0') + QByteArray(400, 'x');
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + header + text;  // IHDR 64 x 48 RGB, then tEXt of 1.2 GB
+    const host::DecodedPicture decoded = host::DecodePicture(png, QStringLiteral("picture.png"), 100);
+    EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged);
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak kilobytes";
+}
+
 class PictureWriting : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
