@@ -4,8 +4,8 @@
 // neighbour is free and the semaphore of the rule's item allows it. Neighbours are reached from
 // the cell through the steps of its neighbourhood (ComputeNeighbourOffsets, or a sweep's fixed
 // steps): entry d in one-channel pictures, d + 8 in the source picture.
-#include "morvalen/CellAutomata.h"
 #include "Neighbourhood.h"
+#include "morvalen/CellAutomata.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +18,7 @@ namespace {
 
 // The two directions 45 degrees to either side of each direction.
 constexpr int32_t kNeighbourPairs[kDirectionCount][2] = {{3, 1}, {0, 2}, {1, 4}, {5, 0},
-                                                        {2, 7}, {6, 3}, {5, 7}, {4, 6}};
+                                                         {2, 7}, {6, 3}, {5, 7}, {4, 6}};
 
 // Sector tables of the target rule, [target row above the cell's][away from the target]. For
 // sector s, entry s + 1 points most nearly towards (or away from) the target.

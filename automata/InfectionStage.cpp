@@ -3,9 +3,9 @@
 //
 // cellImage decides which cells act in a sweep; nextCellImage takes every change at once and
 // decides which neighbours are free. Both are equal at the start of each sweep.
+#include "Neighbourhood.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
-#include "Neighbourhood.h"
 
 #include <bit>
 #include <cstring>
@@ -49,7 +49,8 @@ uint64_t ActiveMask64(const uint8_t *p) {
         uint64_t word;
         std::memcpy(&word, p + 8 * k, sizeof word);
         const uint64_t low7 = word & (kByteOnes * 127);
-        const uint64_t high = (kByteOnes * (127 + kLastRuleCode + 1) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
+        const uint64_t high =
+            (kByteOnes * (127 + kLastRuleCode + 1) - low7) & ~word & (low7 + kByteOnes * 127) & (kByteOnes * 128);
         mask |= ((high >> 7) * 0x0102040810204080ULL >> 56) << (8 * k);
     }
     return mask;

@@ -158,7 +158,9 @@ void CellAutomata::PrepareSeedMask(WorkImage *image, int32_t style) {
     if (!b.valid) return;
     imaging::ColorToGray(image, b.nextCellImage);
     switch (AsSeedStyle(style)) {
-        case SeedStyle::BayerDither: imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::Bayer); break;
+        case SeedStyle::BayerDither:
+            imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::Bayer);
+            break;
         case SeedStyle::JarvisDither:
             imaging::DitherTwoLevel(b.nextCellImage, b.cellImage, imaging::DitherKind::JarvisJudiceNinke);
             break;

@@ -20,14 +20,16 @@ const testing_support::RgbPicture &LargePicture(Size size) {
 bool RequirePicture(benchmark::State &state, Size size, const testing_support::RgbPicture *&picture) {
     picture = &LargePicture(size);
     if (!picture->empty()) return true;
-    state.SkipWithError("large picture missing: run tools/make-large.sh bench-pictures (or set MORVALEN_BENCH_PICTURES)");
+    state.SkipWithError(
+        "large picture missing: run tools/make-large.sh bench-pictures (or set MORVALEN_BENCH_PICTURES)");
     return false;
 }
 
 void ReportMegapixels(benchmark::State &state, double pixels) {
     // The console adds its own unit prefix and "/s" to a rate: counted in pixels, the column
     // reads "pixels=4.8G/s" (4.8 gigapixels, 4800 megapixels a second), not "MP/s=4.8k/s".
-    state.counters["pixels"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pixels"] =
+        benchmark::Counter(pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace bench

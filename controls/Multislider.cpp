@@ -16,7 +16,6 @@ TMultiSlider::TMultiSlider(QWidget *parent) : QWidget(parent) {
 
 TMultiSlider::~TMultiSlider() { ReleaseApplicationHook(); }
 
-
 void TMultiSlider::SetDProperty(int Index, double Value) {
     switch (Index) {
         case 0: FPosMin = Value; break;
@@ -55,10 +54,19 @@ void TMultiSlider::SetBProperty(int Index, bool Value) {
         case 14: FInverted = Value; break;
         case 17: FCtl3D = Value; break;
         case 18: FIntegerValues = Value; break;
-        case 19: FAutoSize = Value; resize = true; break;
+        case 19:
+            FAutoSize = Value;
+            resize = true;
+            break;
         case 20: FShowArrows = Value; break;
-        case 21: FShowLabels = Value; resize = true; break;
-        case 23: FShowSliderLabels = Value; resize = true; break;
+        case 21:
+            FShowLabels = Value;
+            resize = true;
+            break;
+        case 23:
+            FShowSliderLabels = Value;
+            resize = true;
+            break;
         case 25: FDoubleBuffered = Value; break;
         default: break;
     }
@@ -79,8 +87,14 @@ void TMultiSlider::SetCProperty(int Index, TColor Value) {
 
 void TMultiSlider::SetIProperty(int Index, int Value) {
     switch (Index) {
-        case 16: FSliderSize = Value; Resize(); break;
-        case 24: FSliderMinHeight = Value; Resize(); break;
+        case 16:
+            FSliderSize = Value;
+            Resize();
+            break;
+        case 24:
+            FSliderMinHeight = Value;
+            Resize();
+            break;
         default: break;
     }
     update();

@@ -66,8 +66,7 @@ bool TMultiSlider::WndProc(QEvent *Message) {
             // parents.
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return QWidget::event(Message);
 }
@@ -151,9 +150,8 @@ void TMultiSlider::MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int 
     repaint();
     if (FDragging) return;
 
-    const TRect range = FHorizontal
-        ? TRect{FLowThumbRect.right + 1, 0, FHighThumbRect.left - 1, GetSliderRect().bottom}
-        : TRect{0, FLowThumbRect.bottom + 1, FLowThumbRect.right, FHighThumbRect.top - 1};
+    const TRect range = FHorizontal ? TRect{FLowThumbRect.right + 1, 0, FHighThumbRect.left - 1, GetSliderRect().bottom}
+                                    : TRect{0, FLowThumbRect.bottom + 1, FLowThumbRect.right, FHighThumbRect.top - 1};
     const struct {
         const TRect &area;
         TDragTarget target;

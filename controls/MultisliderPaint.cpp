@@ -229,14 +229,12 @@ void TMultiSlider::DrawSlider(TCanvas &Canvas, TRect R, TSliderArrow Arrow, bool
     const Axes axes{FHorizontal};
     const int m = FThumbWidth;
     const int s = axes.AcrossEnd(R) - axes.AcrossFirst(R);
-    auto at = [&](int along, int across) { return axes.Point(axes.AlongFirst(R) + along, axes.AcrossFirst(R) + across); };
+    auto at = [&](int along, int across) {
+        return axes.Point(axes.AlongFirst(R) + along, axes.AcrossFirst(R) + across);
+    };
     switch (Arrow) {
-        case saLow:
-            Canvas.Polygon({at(m / 3, s / 3), at(m / 3, 2 * s / 3), at(2 * m / 3, s / 2)});
-            break;
-        case saHigh:
-            Canvas.Polygon({at(2 * m / 3, s / 3), at(2 * m / 3, 2 * s / 3), at(m / 3, s / 2)});
-            break;
+        case saLow: Canvas.Polygon({at(m / 3, s / 3), at(m / 3, 2 * s / 3), at(2 * m / 3, s / 2)}); break;
+        case saHigh: Canvas.Polygon({at(2 * m / 3, s / 3), at(2 * m / 3, 2 * s / 3), at(m / 3, s / 2)}); break;
         case saCenter: {
             // Two triangles pointing apart; on a vertical control their bases stand one pixel later.
             const int k = m / 5 + 1;
@@ -278,7 +276,9 @@ void TMultiSlider::OnPaintLabels(TCanvas &Canvas) {
     if (FTickMarks != tmNone) {
         const bool after = FTickMarks == tmBottomRight || FTickMarks == tmBoth;
         const bool before = FTickMarks == tmTopLeft || FTickMarks == tmBoth;
-        auto tick = [&](int along, int across) { Canvas.Line(axes.Point(along, across), axes.Point(along, across + 5)); };
+        auto tick = [&](int along, int across) {
+            Canvas.Line(axes.Point(along, across), axes.Point(along, across + 5));
+        };
         ForEachTick(*this, FFrequency, [&](int along) {
             if (after) tick(along, line);
             if (before) tick(along, 1);

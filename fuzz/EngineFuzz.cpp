@@ -34,7 +34,8 @@ imaging::OwnedImage Picture(FuzzedDataProvider &input, int32_t width, int32_t he
 
 double AnyFinite(FuzzedDataProvider &input) {
     // Mostly the small values people type, sometimes the ends of the range.
-    return input.ConsumeBool() ? input.ConsumeFloatingPointInRange(-300.0, 300.0) : input.ConsumeFloatingPoint<double>();
+    return input.ConsumeBool() ? input.ConsumeFloatingPointInRange(-300.0, 300.0)
+                               : input.ConsumeFloatingPoint<double>();
 }
 
 void ReadSettings(FuzzedDataProvider &input, AutomataSettings &s, FilterKernel &kernel, std::vector<uint8_t> &sack) {
@@ -48,10 +49,12 @@ void ReadSettings(FuzzedDataProvider &input, AutomataSettings &s, FilterKernel &
         for (bool &open : item) open = input.ConsumeIntegralInRange<int>(0, 3) != 0;
     s.varyProbability = input.ConsumeIntegralInRange<int32_t>(0, 100);
     s.varyIntensity = input.ConsumeIntegralInRange<int32_t>(0, 100);
-    const int32_t colorModes[] = {ToSetting(ColorMode::Copy), ToSetting(ColorMode::Blend), ToSetting(ColorMode::Filter3x3)};
+    const int32_t colorModes[] = {ToSetting(ColorMode::Copy), ToSetting(ColorMode::Blend),
+                                  ToSetting(ColorMode::Filter3x3)};
     s.colorMode = input.PickValueInArray(colorModes);
     s.blendPercent = input.ConsumeIntegralInRange<int32_t>(0, 100);
-    s.seedStyle = input.ConsumeIntegralInRange<int32_t>(ToSetting(SeedStyle::Random), ToSetting(SeedStyle::IntensityRange));
+    s.seedStyle =
+        input.ConsumeIntegralInRange<int32_t>(ToSetting(SeedStyle::Random), ToSetting(SeedStyle::IntensityRange));
     s.contourFix = input.ConsumeBool();
     s.contourFixThreshold = input.ConsumeIntegralInRange<int32_t>(0, 250);
     s.intensitySlope = input.ConsumeBool();
@@ -61,8 +64,9 @@ void ReadSettings(FuzzedDataProvider &input, AutomataSettings &s, FilterKernel &
     s.momentBlurSize = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(3, 24) : 0;
     s.fixedStrokeWidth = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(1, 20) : 0;
     s.attractWindow = input.ConsumeIntegralInRange<int32_t>(2, 1000);
-    s.reduceDensity = input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-5, 100)
-                                          : input.ConsumeIntegralInRange<int32_t>(std::numeric_limits<int32_t>::min(), 100);
+    s.reduceDensity = input.ConsumeBool()
+                          ? input.ConsumeIntegralInRange<int32_t>(-5, 100)
+                          : input.ConsumeIntegralInRange<int32_t>(std::numeric_limits<int32_t>::min(), 100);
     s.varyOnBranchOnly = input.ConsumeBool();
     s.momentWindow = input.ConsumeIntegralInRange<int32_t>(2, 200);
     s.seedRangeLow = input.ConsumeIntegralInRange<int32_t>(0, 255);

@@ -103,7 +103,8 @@ intptr_t PictureAnswer(FuzzedDataProvider &input, int32_t request, int32_t width
     const int32_t needed = stride * std::max(image.height, 0);
     image.imageSize = Claim(input, needed, {0, needed - 1, needed / 2, -1, needed + 8});
     const size_t bytes = static_cast<size_t>(image.imageSize > 0 ? image.imageSize : needed);
-    image.imageData = image.imageDataOrigin = input.ConsumeIntegralInRange<int>(0, 15) == 15 ? nullptr : host->Block(bytes);
+    image.imageData = image.imageDataOrigin =
+        input.ConsumeIntegralInRange<int>(0, 15) == 15 ? nullptr : host->Block(bytes);
     image.origin = 1;
     image.align = 4;
     answer = {nullptr, &image};
@@ -171,18 +172,21 @@ T *Find(const char *name) {
 
 void SetPanel(FuzzedDataProvider &input) {
     window->setProperty("randomSeed", qint64(input.ConsumeIntegralInRange<int>(0, 1000)));
-    const char *const seedStyles[] = {"rbtSeedRandom", "rbtSeedGrid",  "rbtSeedContour",  "rbtSeedBayer", "rbtSeedJarvis",
-                                      "rbtSeedHigh",   "rbtSeedLow",   "rbtSeedHighPass", "rbtSeedRange"};
+    const char *const seedStyles[] = {"rbtSeedRandom", "rbtSeedGrid",     "rbtSeedContour",
+                                      "rbtSeedBayer",  "rbtSeedJarvis",   "rbtSeedHigh",
+                                      "rbtSeedLow",    "rbtSeedHighPass", "rbtSeedRange"};
     Find<QRadioButton>(input.PickValueInArray(seedStyles))->setChecked(true);
     const char *const colourModes[] = {"rbtAverNo", "rbtAverTwo", "rbtAverCustom"};
     Find<QRadioButton>(input.PickValueInArray(colourModes))->setChecked(true);
     auto *sack = Find<QListWidget>("listSack");
     const auto items = input.ConsumeIntegral<uint16_t>();
-    for (int i = 0; i < sack->count(); ++i) sack->item(i)->setCheckState(items & (1u << i) ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < sack->count(); ++i)
+        sack->item(i)->setCheckState(items & (1u << i) ? Qt::Checked : Qt::Unchecked);
     Find<QSpinBox>("edItera")->setValue(input.ConsumeIntegralInRange<int>(1, 20));
     Find<QSpinBox>("edRadius")->setValue(input.ConsumeIntegralInRange<int>(2, 20));
     Find<QSpinBox>("edBranchNumber")->setValue(input.ConsumeIntegralInRange<int>(0, 8));
-    for (const char *box : {"chkContourFix", "chkInactiveColor", "chkEliminateIsolated", "chkBlurMomentMask", "chkFixedStroke"})
+    for (const char *box :
+         {"chkContourFix", "chkInactiveColor", "chkEliminateIsolated", "chkBlurMomentMask", "chkFixedStroke"})
         Find<QCheckBox>(box)->setChecked(input.ConsumeBool());
 }
 
@@ -209,8 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const int32_t width = input.ConsumeIntegralInRange<int32_t>(1, kMaxSide);
     const int32_t height = input.ConsumeIntegralInRange<int32_t>(1, kMaxSide);
-    const std::pair<int32_t, int32_t> pictures[] = {{RequestOutputImage, 3}, {RequestSourceImage, 3},
-                                                    {RequestNextCellImage, 1}, {RequestCellImage, 1},
+    const std::pair<int32_t, int32_t> pictures[] = {{RequestOutputImage, 3},
+                                                    {RequestSourceImage, 3},
+                                                    {RequestNextCellImage, 1},
+                                                    {RequestCellImage, 1},
                                                     {RequestContourImage, 1}};
     for (const auto &[request, channels] : pictures)
         fuzzHost.answers[request] = PictureAnswer(input, request, width, height, channels);

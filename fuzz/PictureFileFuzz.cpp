@@ -7,8 +7,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
-#include <QImageReader>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return -1;
-    const QString path = folder->filePath(QStringLiteral("input.") +
-                                          QLatin1String(kSuffixes[data[0] % std::size(kSuffixes)]));
+    const QString path =
+        folder->filePath(QStringLiteral("input.") + QLatin1String(kSuffixes[data[0] % std::size(kSuffixes)]));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     file.write(reinterpret_cast<const char *>(data + 1), static_cast<qint64>(size - 1));
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QImage picture = host::ReadPicture(path, kMaxMegapixels, &error);
     // No picture without a reason, and never one larger than the budget.
     if (picture.isNull() && error.isEmpty()) std::abort();
-    if (!picture.isNull() && static_cast<double>(picture.width()) * picture.height() > kMaxMegapixels * 1e6) std::abort();
+    if (!picture.isNull() && static_cast<double>(picture.width()) * picture.height() > kMaxMegapixels * 1e6)
+        std::abort();
     // A PNG file the direct decoder takes is one Qt's reader reads too, to the same picture (pixels,
     // colour space, resolution, offset, texts): no laxer about damage than the reader it stands in for.
     if (!picture.isNull() && path.endsWith(QLatin1String(".png"))) {
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
             const QImage read = QImageReader(&buffer, "png").read();
-            if (read.isNull() || direct.convertToFormat(read.format()) != read || direct.dotsPerMeterX() != read.dotsPerMeterX() ||
-                direct.dotsPerMeterY() != read.dotsPerMeterY() || direct.offset() != read.offset() || direct.textKeys() != read.textKeys())
+            if (read.isNull() || direct.convertToFormat(read.format()) != read ||
+                direct.dotsPerMeterX() != read.dotsPerMeterX() || direct.dotsPerMeterY() != read.dotsPerMeterY() ||
+                direct.offset() != read.offset() || direct.textKeys() != read.textKeys())
                 std::abort();
             for (const QString &key : read.textKeys())
                 if (direct.text(key) != read.text(key)) std::abort();

@@ -9,7 +9,9 @@ namespace {
 
 // A babl format by name in the drawable's colour space, so that GEGL converts the pixel layout
 // and never the colours.
-const Babl *FormatFor(gint32 drawable, const char *name) { return babl_format_with_space(name, gimp_drawable_get_format(drawable)); }
+const Babl *FormatFor(gint32 drawable, const char *name) {
+    return babl_format_with_space(name, gimp_drawable_get_format(drawable));
+}
 
 GeglRectangle Rectangle(const QRect &rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
@@ -38,7 +40,8 @@ bool MergeShadow(gint32 drawable, const QRect &rect, QString *error) {
 
 DrawableRegion::DrawableRegion(gint32 drawable) : drawable_(drawable) {
     gint x = 0, y = 0, width = 0, height = 0;
-    if (gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height) && width > 0 && height > 0) rect_ = QRect(x, y, width, height);
+    if (gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height) && width > 0 && height > 0)
+        rect_ = QRect(x, y, width, height);
 }
 
 QImage DrawableRegion::ReadColor() const {
@@ -47,8 +50,8 @@ QImage DrawableRegion::ReadColor() const {
     if (picture.isNull()) return {};
     BufferRef source(gimp_drawable_get_buffer(drawable_));
     const GeglRectangle area = Rectangle(rect_);
-    gegl_buffer_get(source.buffer, &area, 1.0, FormatFor(drawable_, "R'G'B' u8"), picture.bits(), static_cast<gint>(picture.bytesPerLine()),
-                    GEGL_ABYSS_NONE);
+    gegl_buffer_get(source.buffer, &area, 1.0, FormatFor(drawable_, "R'G'B' u8"), picture.bits(),
+                    static_cast<gint>(picture.bytesPerLine()), GEGL_ABYSS_NONE);
     return picture;
 }
 
@@ -59,7 +62,8 @@ bool DrawableRegion::FillColor(GeglBuffer *buffer, const QImage &colors) const {
     const QImage rgb = colors.convertToFormat(QImage::Format_RGB888);
     const GeglRectangle area = Rectangle(rect_);
     if (!gimp_drawable_has_alpha(drawable_)) {
-        gegl_buffer_set(buffer, &area, 0, FormatFor(drawable_, "R'G'B' u8"), rgb.constBits(), static_cast<gint>(rgb.bytesPerLine()));
+        gegl_buffer_set(buffer, &area, 0, FormatFor(drawable_, "R'G'B' u8"), rgb.constBits(),
+                        static_cast<gint>(rgb.bytesPerLine()));
         return true;
     }
     const std::size_t count = static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height());
@@ -84,7 +88,11 @@ bool DrawableRegion::FillColor(GeglBuffer *buffer, const QImage &colors) const {
 
 bool DrawableRegion::WriteColor(const QImage &colors, QString *error) const {
     if (colors.size() != rect_.size()) {
-        *error = QStringLiteral("the result is %1 x %2 pixels, the region %3 x %4").arg(colors.width()).arg(colors.height()).arg(rect_.width()).arg(rect_.height());
+        *error = QStringLiteral("the result is %1 x %2 pixels, the region %3 x %4")
+                     .arg(colors.width())
+                     .arg(colors.height())
+                     .arg(rect_.width())
+                     .arg(rect_.height());
         return false;
     }
     {
@@ -105,8 +113,9 @@ bool DrawableRegion::ShowColor(const QImage &colors) const {
 }
 
 bool DrawableRegion::Fits(const std::vector<guint8> &pixels) const {
-    const std::size_t expected = static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height()) *
-                                 static_cast<std::size_t>(babl_format_get_bytes_per_pixel(gimp_drawable_get_format(drawable_)));
+    const std::size_t expected =
+        static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height()) *
+        static_cast<std::size_t>(babl_format_get_bytes_per_pixel(gimp_drawable_get_format(drawable_)));
     return !IsEmpty() && gimp_item_is_valid(drawable_) && pixels.size() == expected;
 }
 
@@ -115,7 +124,8 @@ bool DrawableRegion::PutBackNative(const std::vector<guint8> &pixels) const {
     const GeglRectangle area = Rectangle(rect_);
     {
         BufferRef target(gimp_drawable_get_buffer(drawable_));
-        gegl_buffer_set(target.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(), GEGL_AUTO_ROWSTRIDE);
+        gegl_buffer_set(target.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(),
+                        GEGL_AUTO_ROWSTRIDE);
     }
     gimp_drawable_update(drawable_, rect_.x(), rect_.y(), rect_.width(), rect_.height());
     return true;
@@ -140,7 +150,8 @@ bool DrawableRegion::WriteNative(const std::vector<guint8> &pixels, QString *err
     const GeglRectangle area = Rectangle(rect_);
     {
         BufferRef shadow(gimp_drawable_get_shadow_buffer(drawable_));
-        gegl_buffer_set(shadow.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(), GEGL_AUTO_ROWSTRIDE);
+        gegl_buffer_set(shadow.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(),
+                        GEGL_AUTO_ROWSTRIDE);
     }
     return MergeShadow(drawable_, rect_, error);
 }

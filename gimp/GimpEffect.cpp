@@ -28,9 +28,10 @@ QImage ActivePattern() {
     const bool found = gimp_pattern_get_pixels(name, &width, &height, &bpp, &bytes, &data);
     g_free(name);
     QImage picture;
-    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 && static_cast<qint64>(bytes) >= qint64{width} * height * bpp) {
-        static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_Grayscale8, QImage::Format_RGB888,
-                                                      QImage::Format_RGBA8888};
+    if (found && width > 0 && height > 0 && bpp >= 1 && bpp <= 4 &&
+        static_cast<qint64>(bytes) >= qint64{width} * height * bpp) {
+        static constexpr QImage::Format kFormats[] = {QImage::Format_Grayscale8, QImage::Format_Grayscale8,
+                                                      QImage::Format_RGB888, QImage::Format_RGBA8888};
         // Grey with alpha: the grey bytes alone.
         picture = QImage(width, height, kFormats[bpp - 1]);
         for (int y = 0; y < picture.height(); ++y) {
@@ -52,8 +53,8 @@ bool GimpEffect::Open(QString *error, HostCallback callback, intptr_t context) {
     module_ = host::EffectModule::Load(path, error);
     if (!module_) return false;
     if (!module_->VersionMatches())
-        g_message("%s reports protocol version %d, this host speaks %d", qPrintable(module_->Path()), static_cast<int>(module_->Version()),
-                  static_cast<int>(kPlugInVersion));
+        g_message("%s reports protocol version %d, this host speaks %d", qPrintable(module_->Path()),
+                  static_cast<int>(module_->Version()), static_cast<int>(kPlugInVersion));
     const QList<QWidget *> before = QApplication::topLevelWidgets();
     if (callback == nullptr) {
         callback = &host::HostSession::Callback;
@@ -63,7 +64,8 @@ bool GimpEffect::Open(QString *error, HostCallback callback, intptr_t context) {
     QApplication::processEvents();
     panel_ = host::PanelAutomation(host::PanelAutomation::FindToolWindow(before));
     if (!panel_.HasWindow()) {
-        *error = QStringLiteral("module %1 opened no tool window named %2").arg(module_->Path(), QLatin1String(host::PanelAutomation::kWindowName));
+        *error = QStringLiteral("module %1 opened no tool window named %2")
+                     .arg(module_->Path(), QLatin1String(host::PanelAutomation::kWindowName));
         return false;
     }
     return true;
@@ -75,7 +77,8 @@ bool GimpEffect::Configure(const QString &settings, qint64 seed, QString *error)
     if (!panel_.SetSeed(seed, error)) return false;
     for (const QString &item : items) {
         if (!panel_.Set(item, error)) {
-            error->replace(QLatin1String("(--list-controls shows them)"), QLatin1String("(morvalen-host --list-controls shows them)"));
+            error->replace(QLatin1String("(--list-controls shows them)"),
+                           QLatin1String("(morvalen-host --list-controls shows them)"));
             return false;
         }
     }
@@ -103,7 +106,9 @@ bool GimpEffect::Run(QString *error, RunTimes *times) {
     QElapsedTimer clock;
     clock.start();
     if (!LoadPicture()) {
-        *error = QStringLiteral("cannot hold the %1 x %2 pixels of the drawable").arg(region_->Rect().width()).arg(region_->Rect().height());
+        *error = QStringLiteral("cannot hold the %1 x %2 pixels of the drawable")
+                     .arg(region_->Rect().width())
+                     .arg(region_->Rect().height());
         return false;
     }
     spent.read = std::chrono::nanoseconds(clock.nsecsElapsed());
@@ -116,7 +121,8 @@ bool GimpEffect::Run(QString *error, RunTimes *times) {
     session_.ReleaseRunImages();
     if (session_.CompletedRuns() == runsBefore) {
         const QString stage = panel_.StageText();
-        *error = QStringLiteral("the run handed back no picture%1").arg(stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage));
+        *error = QStringLiteral("the run handed back no picture%1")
+                     .arg(stage.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(stage));
         return false;
     }
     clock.restart();

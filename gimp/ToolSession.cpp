@@ -62,7 +62,8 @@ private:
         try {
             return reinterpret_cast<ToolSession *>(context)->Serve(request, a);
         } catch (const std::exception &problem) {
-            std::fprintf(stderr, "morvalen-gimp: cannot answer request %d: %s\n", static_cast<int>(request), problem.what());
+            std::fprintf(stderr, "morvalen-gimp: cannot answer request %d: %s\n", static_cast<int>(request),
+                         problem.what());
             return 0;
         }
     }
@@ -70,7 +71,9 @@ private:
     // The drawable a run paints: the image's active one when the effect can paint it.
     gint32 Target() const {
         const gint32 active = gimp_image_get_active_drawable(image_);
-        if (active != -1 && gimp_item_is_drawable(active) && (gimp_drawable_is_rgb(active) || gimp_drawable_is_gray(active))) return active;
+        if (active != -1 && gimp_item_is_drawable(active) &&
+            (gimp_drawable_is_rgb(active) || gimp_drawable_is_gray(active)))
+            return active;
         return gimp_item_is_valid(drawable_) ? drawable_ : -1;
     }
 
@@ -92,9 +95,7 @@ private:
                 before_ = effect_.Region()->ReadNative();
                 running_ = true;
                 return session.Answer(request, a);
-            case RequestDominantColor:
-                Refresh();
-                return session.Answer(request, a);
+            case RequestDominantColor: Refresh(); return session.Answer(request, a);
             case RequestSeedingDone: {
                 const intptr_t answer = session.Answer(request, a);
                 if (running_ && effect_.Region()->ShowColor(session.RunOutput())) gimp_displays_flush();
@@ -123,7 +124,8 @@ private:
             case RequestUndo:
                 if (!kept_.empty()) {
                     QString error;
-                    if (!kept_.back().region->WriteNative(kept_.back().pixels, &error)) g_message("%s", qPrintable(error));
+                    if (!kept_.back().region->WriteNative(kept_.back().pixels, &error))
+                        g_message("%s", qPrintable(error));
                     kept_.pop_back();
                     gimp_displays_flush();
                 }
@@ -134,8 +136,7 @@ private:
                 if (closed_) closed_();
                 return answer;
             }
-            default:
-                return session.Answer(request, a);
+            default: return session.Answer(request, a);
         }
     }
 

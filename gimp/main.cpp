@@ -29,19 +29,23 @@ double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(
 
 void Query() {
     static const GimpParamDef arguments[] = {
-        {GIMP_PDB_INT32, const_cast<gchar *>("run-mode"), const_cast<gchar *>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }")},
+        {GIMP_PDB_INT32, const_cast<gchar *>("run-mode"),
+         const_cast<gchar *>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }")},
         {GIMP_PDB_IMAGE, const_cast<gchar *>("image"), const_cast<gchar *>("Input image")},
         {GIMP_PDB_DRAWABLE, const_cast<gchar *>("drawable"), const_cast<gchar *>("Input drawable")},
         {GIMP_PDB_STRING, const_cast<gchar *>("settings"),
          const_cast<gchar *>("Control settings NAME=VALUE (or NAME.PROPERTY=VALUE), separated by spaces or new lines; "
                              "double quotes around a value with spaces; empty for the tool window's defaults")},
-        {GIMP_PDB_INT32, const_cast<gchar *>("seed"), const_cast<gchar *>("Random seed; the same picture, settings and seed give the same result; -1 from the clock")},
+        {GIMP_PDB_INT32, const_cast<gchar *>("seed"),
+         const_cast<gchar *>(
+             "Random seed; the same picture, settings and seed give the same result; -1 from the clock")},
     };
-    gimp_install_procedure(kProcedure, "Paints the picture with a cellular automaton that grows strokes from seeds",
-                           "Runs the Image Morvalen effect module on the drawable, or on the selection's part of it. "
-                           "Interactively it shows the module's tool window; every Run paints the drawable as one undo step.",
-                           "Image Morvalen developers", "Image Morvalen developers", "2026", "Image Morvalen v2.0...",
-                           "RGB*, GRAY*", GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, const_cast<GimpParamDef *>(arguments), nullptr);
+    gimp_install_procedure(
+        kProcedure, "Paints the picture with a cellular automaton that grows strokes from seeds",
+        "Runs the Image Morvalen effect module on the drawable, or on the selection's part of it. "
+        "Interactively it shows the module's tool window; every Run paints the drawable as one undo step.",
+        "Image Morvalen developers", "Image Morvalen developers", "2026", "Image Morvalen v2.0...", "RGB*, GRAY*",
+        GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, const_cast<GimpParamDef *>(arguments), nullptr);
     gimp_plugin_menu_register(kProcedure, "<Image>/Filters/Artistic");
 }
 
@@ -68,11 +72,12 @@ bool RunOnce(gint32 drawable, const QString &settings, qint64 seed, std::chrono:
     if (!effect.Run(error, &times)) return false;
     if (timings) {
         const QRect rect = effect.Region() != nullptr ? effect.Region()->Rect() : QRect();
-        std::fprintf(stderr,
-                     "morvalen-gimp timings (%d x %d): GEGL and Qt start-up %.1f ms, module and window %.1f ms, read %.1f ms, run %.1f ms "
-                     "(requests %.1f ms), write back %.1f ms\n",
-                     rect.width(), rect.height(), Milliseconds(startUp), Milliseconds(load), Milliseconds(times.read), Milliseconds(times.effect),
-                     Milliseconds(times.serving), Milliseconds(times.write));
+        std::fprintf(
+            stderr,
+            "morvalen-gimp timings (%d x %d): GEGL and Qt start-up %.1f ms, module and window %.1f ms, read %.1f ms, run %.1f ms "
+            "(requests %.1f ms), write back %.1f ms\n",
+            rect.width(), rect.height(), Milliseconds(startUp), Milliseconds(load), Milliseconds(times.read),
+            Milliseconds(times.effect), Milliseconds(times.serving), Milliseconds(times.write));
     }
     return true;
 }
@@ -93,7 +98,9 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     };
 
     if (std::strcmp(name, kProcedure) != 0 || nparams < 3) {
-        fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("%1 takes run-mode, image, drawable, settings and seed").arg(QString::fromUtf8(kProcedure)));
+        fail(
+            GIMP_PDB_CALLING_ERROR,
+            QStringLiteral("%1 takes run-mode, image, drawable, settings and seed").arg(QString::fromUtf8(kProcedure)));
         return;
     }
     const auto mode = static_cast<GimpRunMode>(param[0].data.d_int32);
@@ -121,10 +128,12 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     };
     if (mode == GIMP_RUN_INTERACTIVE) {
         // The window starts from the settings a script passed, else from the last call's.
-        const QString given = nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
+        const QString given =
+            nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
         const auto application = MakeApplication(true);
         QString kept;
-        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given, &kept, &error)) {
+        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given,
+                                     &kept, &error)) {
             fail(GIMP_PDB_EXECUTION_ERROR, error);
             return;
         }
@@ -136,7 +145,8 @@ void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_
     qint64 seed = last.seed;
     if (mode == GIMP_RUN_NONINTERACTIVE) {
         if (nparams < 5) {
-            fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("%1 takes run-mode, image, drawable, settings and seed").arg(QString::fromUtf8(kProcedure)));
+            fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("%1 takes run-mode, image, drawable, settings and seed")
+                                             .arg(QString::fromUtf8(kProcedure)));
             return;
         }
         settings = QString::fromUtf8(param[3].data.d_string != nullptr ? param[3].data.d_string : "");

@@ -20,10 +20,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QScreen>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -89,7 +89,8 @@ void MainWindow::CreateFileMenu() {
     QAction *open = file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
     save_ = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::Save);
     // QKeySequence::SaveAs has no keys on some desktops (plain X11): name them.
-    saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, &MainWindow::ChooseAndSave);
+    saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
+                              &MainWindow::ChooseAndSave);
     // The tool window has the focus after every Run and after the editor's dialogs.
     for (QAction *action : {open, save_, saveAs_}) action->setShortcutContext(Qt::ApplicationShortcut);
     file->addSeparator();
@@ -97,8 +98,9 @@ void MainWindow::CreateFileMenu() {
     file->addAction(tr("Sa&ve preset..."), this, &MainWindow::ChooseAndSavePreset)->setEnabled(module_ != nullptr);
     file->addSeparator();
     exportGrowth_ = file->addAction(tr("E&xport growth animation..."), this, &MainWindow::ChooseAndExportGrowth);
-    exportGrowth_->setToolTip(CanWriteAnimation() ? tr("The painting as it grows under these settings and seed, as an animated WebP")
-                                                  : tr("This morvalen-host was built without libwebp"));
+    exportGrowth_->setToolTip(CanWriteAnimation()
+                                  ? tr("The painting as it grows under these settings and seed, as an animated WebP")
+                                  : tr("This morvalen-host was built without libwebp"));
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 }
@@ -114,17 +116,20 @@ void MainWindow::CreateEditMenu() {
     redo_->setShortcutContext(Qt::ApplicationShortcut);
     edit->addSeparator();
     QAction *copyCommand = edit->addAction(tr("Copy as &command line"), this, &MainWindow::CopyCommandLine);
-    copyCommand->setToolTip(tr("Put the morvalen-host --batch command that paints with these settings on the clipboard"));
+    copyCommand->setToolTip(
+        tr("Put the morvalen-host --batch command that paints with these settings on the clipboard"));
     copyCommand->setEnabled(module_ != nullptr);
 }
 
 void MainWindow::CreateViewMenu() {
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QAction *zoomIn = view->addAction(tr("Zoom &In"), this, [this] { view_->ZoomIn(); });
-    zoomIn->setShortcuts(UniqueKeys({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
+    zoomIn->setShortcuts(UniqueKeys({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Equal)}));
     QAction *zoomOut = view->addAction(tr("Zoom &Out"), this, [this] { view_->ZoomOut(); });
     zoomOut->setShortcuts(UniqueKeys({QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_Minus)}));
-    actualSize_ = view->addAction(tr("&Actual Size (100 %)"), QKeySequence(tr("Ctrl+1")), this, [this] { view_->SetScale(1.0); });
+    actualSize_ =
+        view->addAction(tr("&Actual Size (100 %)"), QKeySequence(tr("Ctrl+1")), this, [this] { view_->SetScale(1.0); });
     fit_ = view->addAction(tr("&Fit to Window"), QKeySequence(tr("Ctrl+0")), this, [this] { view_->SetFit(true); });
     fit_->setCheckable(true);
     actualSize_->setCheckable(true);
@@ -138,11 +143,11 @@ void MainWindow::CreateViewMenu() {
 
 void MainWindow::CreateEffectsMenu() {
     QMenu *effects = menuBar()->addMenu(tr("Effec&ts"));
-    effect_ = effects->addAction(module_ ? module_->Name() + QStringLiteral("...") : tr("(no module)"), QKeySequence(tr("Ctrl+E")), this,
-                                 &MainWindow::OpenEffect);
+    effect_ = effects->addAction(module_ ? module_->Name() + QStringLiteral("...") : tr("(no module)"),
+                                 QKeySequence(tr("Ctrl+E")), this, &MainWindow::OpenEffect);
     effect_->setEnabled(module_ != nullptr);
-    effectLast_ = effects->addAction(module_ ? tr("%1 (last settings)").arg(module_->Name()) : tr("(last settings)"), this,
-                                     &MainWindow::OpenEffectWithLastSettings);
+    effectLast_ = effects->addAction(module_ ? tr("%1 (last settings)").arg(module_->Name()) : tr("(last settings)"),
+                                     this, &MainWindow::OpenEffectWithLastSettings);
     effectLast_->setToolTip(tr("Open the effect with the settings of its last run"));
     run_ = effects->addAction(tr("&Run"), this, &MainWindow::RunEffect);
     run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -153,12 +158,16 @@ void MainWindow::CreateEffectsMenu() {
     contours_->setCheckable(true);
     contours_->setToolTip(tr("Answer the module's contour request with an edge map of the picture"));
     effects->addAction(tr("Load &background tile..."), this, &MainWindow::ChooseTile);
-    clearTile_ = effects->addAction(tr("C&lear background tile"), this, [this] { session_.SetTile({}); UpdateState(); });
+    clearTile_ = effects->addAction(tr("C&lear background tile"), this, [this] {
+        session_.SetTile({});
+        UpdateState();
+    });
 }
 
 void MainWindow::CreateHelpMenu() {
     QMenu *help = menuBar()->addMenu(tr("&Help"));
-    QAction *aboutModule = help->addAction(module_ ? tr("About %1...").arg(module_->Name()) : tr("About the module..."), this, &MainWindow::ShowModuleAbout);
+    QAction *aboutModule = help->addAction(module_ ? tr("About %1...").arg(module_->Name()) : tr("About the module..."),
+                                           this, &MainWindow::ShowModuleAbout);
     aboutModule->setEnabled(module_ != nullptr);
     help->addAction(tr("About morvalen-&host..."), this, &MainWindow::ShowAbout);
 }
@@ -178,7 +187,9 @@ void MainWindow::CreateRunStatus() {
     statusBar()->addWidget(runStage_);
     statusBar()->addWidget(runProgress_);
     statusBar()->addWidget(stop_);
-    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->hide();
+    for (QWidget *widget :
+         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
+        widget->hide();
     // Ticks come while the module lets events through during a run, and once after it.
     runTimer_.setInterval(100);
     connect(&runTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
@@ -191,8 +202,8 @@ QWidget *MainWindow::DialogParent() {
 
 bool MainWindow::MayDiscardChanges(const QString &question) {
     if (!isWindowModified()) return true;
-    return QMessageBox::question(DialogParent(), tr("morvalen-host"), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(DialogParent(), tr("morvalen-host"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MainWindow::OpenPicture(const QString &path) {
@@ -206,7 +217,8 @@ bool MainWindow::OpenPicture(const QString &path) {
         Report(tr("%1: the picture is too large for a working image").arg(path));
         return false;
     }
-    if (!MayDiscardChanges(tr("The picture has changes that are not saved. Open %1 and lose them?").arg(QFileInfo(path).fileName())))
+    if (!MayDiscardChanges(
+            tr("The picture has changes that are not saved. Open %1 and lose them?").arg(QFileInfo(path).fileName())))
         return false;
     filePath_ = path;
     originalPath_ = path;
@@ -239,8 +251,9 @@ void MainWindow::SetContours(bool on) {
 void MainWindow::ChooseAndOpen() {
     QStringList patterns;
     for (const QString &suffix : ReadableSuffixes()) patterns << QStringLiteral("*.") + suffix;
-    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Open picture"), QFileInfo(filePath_).absolutePath(),
-                                                      tr("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
+    const QString path =
+        QFileDialog::getOpenFileName(DialogParent(), tr("Open picture"), QFileInfo(filePath_).absolutePath(),
+                                     tr("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' '))));
     if (!path.isEmpty()) OpenPicture(path);
 }
 
@@ -251,9 +264,10 @@ void MainWindow::Save() {
         return;
     }
     if (filePath_ == originalPath_ && !originalOverwriteAllowed_) {
-        if (QMessageBox::question(DialogParent(), tr("morvalen-host"),
-                                  tr("Replace the original picture %1 with the result?").arg(QFileInfo(filePath_).fileName()),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        if (QMessageBox::question(
+                DialogParent(), tr("morvalen-host"),
+                tr("Replace the original picture %1 with the result?").arg(QFileInfo(filePath_).fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
             return;
         originalOverwriteAllowed_ = true;
     }
@@ -268,18 +282,21 @@ void MainWindow::ChooseAndSave() {
     QString selected = filters.value(0);
     for (const QString &filter : filters)
         if (filter.endsWith(QStringLiteral("(*.%1)").arg(QFileInfo(proposed).suffix().toLower()))) selected = filter;
-    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save picture as"), proposed, filters.join(QStringLiteral(";;")), &selected);
+    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save picture as"), proposed,
+                                                filters.join(QStringLiteral(";;")), &selected);
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + selected.section(QLatin1Char(' '), 0, 0).toLower();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + selected.section(QLatin1Char(' '), 0, 0).toLower();
     SaveTo(path);
 }
 
 bool MainWindow::SaveTo(const QString &path) {
     if (TakesQuality(path) && !qualityAsked_) {
         bool ok = false;
-        const int quality = QInputDialog::getInt(DialogParent(), tr("Save picture"),
-                                                 tr("Quality of JPEG and WebP pictures (0 to 100; asked once per session):"),
-                                                 writeOptions_.quality, 0, 100, 1, &ok);
+        const int quality =
+            QInputDialog::getInt(DialogParent(), tr("Save picture"),
+                                 tr("Quality of JPEG and WebP pictures (0 to 100; asked once per session):"),
+                                 writeOptions_.quality, 0, 100, 1, &ok);
         if (!ok) return false;
         writeOptions_.quality = quality;
         qualityAsked_ = true;
@@ -297,7 +314,8 @@ bool MainWindow::SaveTo(const QString &path) {
 }
 
 void MainWindow::ChooseTile() {
-    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Load background tile"), QFileInfo(filePath_).absolutePath());
+    const QString path =
+        QFileDialog::getOpenFileName(DialogParent(), tr("Load background tile"), QFileInfo(filePath_).absolutePath());
     if (!path.isEmpty()) LoadTile(path);
 }
 
@@ -308,8 +326,9 @@ bool MainWindow::EnsureToolWindow() {
 }
 
 void MainWindow::ChooseAndLoadPreset() {
-    const QString path = QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), QFileInfo(filePath_).absolutePath(),
-                                                      tr("Presets (*%1);;All files (*)").arg(QLatin1String(kPresetSuffix)));
+    const QString path =
+        QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), QFileInfo(filePath_).absolutePath(),
+                                     tr("Presets (*%1);;All files (*)").arg(QLatin1String(kPresetSuffix)));
     if (!path.isEmpty()) LoadPreset(path);
 }
 
@@ -335,7 +354,8 @@ bool MainWindow::LoadPreset(const QString &path) {
         // The lines before the refused one have taken effect: take them back.
         Preset undo;
         QString ignored;
-        if (ParsePreset(PresetText(before, ReadSettings(toolWindow_)), path, &undo, &ignored)) ApplyPreset(panel, undo, &ignored);
+        if (ParsePreset(PresetText(before, ReadSettings(toolWindow_)), path, &undo, &ignored))
+            ApplyPreset(panel, undo, &ignored);
         Report(error);
         return false;
     }
@@ -360,10 +380,12 @@ QString MainWindow::BatchCommandLine() {
     QStringList words{QStringLiteral("morvalen-host"), QStringLiteral("--batch")};
     for (const QString &assignment : PresetAssignments(PresetText(ReadSettings(toolWindow_), defaults_)))
         words << QStringLiteral("--set") << assignment;
-    if (const qint64 seed = toolWindow_->property("randomSeed").toLongLong(); seed >= 0 && toolWindow_->property("randomSeed").isValid())
+    if (const qint64 seed = toolWindow_->property("randomSeed").toLongLong();
+        seed >= 0 && toolWindow_->property("randomSeed").isValid())
         words << QStringLiteral("--seed") << QString::number(seed);
     const QString input = originalPath_.isEmpty() ? QStringLiteral("IN.png") : originalPath_;
-    words << input << QStringLiteral("-o") << (originalPath_.isEmpty() ? QStringLiteral("OUT.png") : ProposedSaveName(originalPath_));
+    words << input << QStringLiteral("-o")
+          << (originalPath_.isEmpty() ? QStringLiteral("OUT.png") : ProposedSaveName(originalPath_));
     for (QString &word : words) word = ShellQuoted(word);
     return words.join(QLatin1Char(' '));
 }
@@ -383,7 +405,8 @@ void MainWindow::ChooseAndExportGrowth() {
         proposed.path = original.dir().filePath(original.completeBaseName() + QStringLiteral("-growth.webp"));
         proposed.quality = writeOptions_.quality;
     }
-    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed)) ExportGrowth(*request);
+    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed))
+        ExportGrowth(*request);
 }
 
 bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
@@ -395,7 +418,11 @@ bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
     UpdateState();
     switch (result.outcome) {
         case GrowthExportResult::Outcome::kWritten:
-            statusBar()->showMessage(tr("Wrote %1 frames of the growth (seed %2) to %3").arg(result.frames).arg(result.seed).arg(request.path), 10000);
+            statusBar()->showMessage(tr("Wrote %1 frames of the growth (seed %2) to %3")
+                                         .arg(result.frames)
+                                         .arg(result.seed)
+                                         .arg(request.path),
+                                     10000);
             return true;
         case GrowthExportResult::Outcome::kCancelled:
             statusBar()->showMessage(tr("Export of the growth cancelled"), 5000);
@@ -445,7 +472,8 @@ void MainWindow::PlaceToolWindow() {
             x = rightWider ? available.right() + 1 - tool.width() : available.left();
         }
     }
-    const int y = std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
+    const int y =
+        std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
     toolWindow_->move(x, y);
 }
 
@@ -461,7 +489,9 @@ bool MainWindow::OpenEffectWithLastSettings() {
         QString error;
         if (!panel.Set(assignment, &error)) failed << error;
     }
-    if (!failed.isEmpty()) statusBar()->showMessage(tr("Some settings of the last run could not be applied: %1").arg(failed.join(QStringLiteral("; "))), 10000);
+    if (!failed.isEmpty())
+        statusBar()->showMessage(
+            tr("Some settings of the last run could not be applied: %1").arg(failed.join(QStringLiteral("; "))), 10000);
     return failed.isEmpty();
 }
 
@@ -483,7 +513,9 @@ void MainWindow::RunStarted() {
     runRefreshCost_ = 0;
     runStage_->setText(tr("Seeding..."));
     runProgress_->setRange(0, 0);
-    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->show();
+    for (QWidget *widget :
+         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
+        widget->show();
     runTimer_.start();
 }
 
@@ -492,7 +524,8 @@ void MainWindow::RunTick() {
         RunEnded();
         return;
     }
-    if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage")); stage && runStage_->text() != tr("Stopping..."))
+    if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage"));
+        stage && runStage_->text() != tr("Stopping..."))
         runStage_->setText(stage->text());
     // The painting as it grows, as often as that costs at most a tenth of the run's time.
     if (!runRefresh_.isValid() || runRefresh_.elapsed() > 10 * runRefreshCost_) {
@@ -514,7 +547,9 @@ void MainWindow::RunTick() {
 
 void MainWindow::RunEnded() {
     runTimer_.stop();
-    for (QWidget *widget : {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)}) widget->hide();
+    for (QWidget *widget :
+         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
+        widget->hide();
 }
 
 void MainWindow::ShowModuleAbout() {
@@ -522,17 +557,20 @@ void MainWindow::ShowModuleAbout() {
     QMessageBox box(DialogParent());
     box.setWindowTitle(tr("About %1").arg(module_->Name()));
     box.setTextFormat(Qt::RichText);
-    box.setText(module_->Description() +
-                tr("<p><small>Module file %1<br>Protocol version %2</small></p>").arg(module_->Path().toHtmlEscaped()).arg(module_->Version()));
+    box.setText(module_->Description() + tr("<p><small>Module file %1<br>Protocol version %2</small></p>")
+                                             .arg(module_->Path().toHtmlEscaped())
+                                             .arg(module_->Version()));
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) label->setOpenExternalLinks(true);
     box.exec();
 }
 
 void MainWindow::ShowAbout() {
-    QMessageBox::about(DialogParent(), tr("About morvalen-host"),
-                       tr("<b>morvalen-host</b> %1<br>A small image editor that loads effect modules (host protocol version %2) "
-                          "and runs them interactively or headless (<tt>--batch</tt>; see <tt>--help</tt>).")
-                           .arg(QCoreApplication::applicationVersion()).arg(kPlugInVersion));
+    QMessageBox::about(
+        DialogParent(), tr("About morvalen-host"),
+        tr("<b>morvalen-host</b> %1<br>A small image editor that loads effect modules (host protocol version %2) "
+           "and runs them interactively or headless (<tt>--batch</tt>; see <tt>--help</tt>).")
+            .arg(QCoreApplication::applicationVersion())
+            .arg(kPlugInVersion));
 }
 
 void MainWindow::PictureChanged() {
@@ -571,9 +609,12 @@ void MainWindow::UpdateState() {
     actualSize_->setChecked(!view_->Fit() && view_->Scale() == 1.0);
     clearTile_->setEnabled(session_.HasTile());
     setWindowModified(hasPicture && picture.cacheKey() != savedPicture_);
-    setWindowTitle(QStringLiteral("%1[*] - morvalen-host").arg(filePath_.isEmpty() ? tr("(no picture)") : QFileInfo(filePath_).fileName()));
+    setWindowTitle(QStringLiteral("%1[*] - morvalen-host")
+                       .arg(filePath_.isEmpty() ? tr("(no picture)") : QFileInfo(filePath_).fileName()));
     QStringList parts;
-    if (hasPicture) parts << tr("%1 x %2").arg(picture.width()).arg(picture.height()) << tr("%1 %").arg(qRound(view_->Scale() * 100));
+    if (hasPicture)
+        parts << tr("%1 x %2").arg(picture.width()).arg(picture.height())
+              << tr("%1 %").arg(qRound(view_->Scale() * 100));
     if (session_.Contours()) parts << tr("contours on");
     if (session_.HasTile()) parts << tr("background tile");
     status_->setText(parts.join(QStringLiteral("  |  ")));

@@ -116,16 +116,16 @@ private:
     std::unique_ptr<EffectModule> module_;
     double maxMegapixels_;
     WriteOptions writeOptions_;
-    QString filePath_;      // where Save writes
-    QString originalPath_;  // the file the picture was opened from
+    QString filePath_;                       // where Save writes
+    QString originalPath_;                   // the file the picture was opened from
     bool originalOverwriteAllowed_ = false;  // the user agreed once to replace the original
     bool qualityAsked_ = false;
     qint64 savedPicture_ = 0;
     bool effectOpen_ = false;
     intptr_t instanceTag_ = 0;
     QPointer<QWidget> toolWindow_;
-    QStringList lastSettings_;  // the tool window's settings at the start of the last run
-    QList<PanelSetting> defaults_;  // the tool window's settings as it first opened
+    QStringList lastSettings_;          // the tool window's settings at the start of the last run
+    QList<PanelSetting> defaults_;      // the tool window's settings as it first opened
     GrowthExportRequest growthExport_;  // the export dialog's last answers
     bool exporting_ = false;
 
@@ -146,7 +146,7 @@ private:
     QProgressBar *runProgress_ = nullptr;
     QPushButton *stop_ = nullptr;
     QTimer runTimer_;
-    QElapsedTimer runRefresh_;  // since the picture area last showed the run's output
+    QElapsedTimer runRefresh_;   // since the picture area last showed the run's output
     qint64 runRefreshCost_ = 0;  // milliseconds that took
     QAction *contours_ = nullptr;
     QAction *clearTile_ = nullptr;

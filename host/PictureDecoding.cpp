@@ -68,7 +68,9 @@ public:
 // Lowers Qt's allocation limit for one decode.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) { QImageReader::setAllocationLimit(megabytes); }
+    explicit AllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
     ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
     AllocationLimit(const AllocationLimit &) = delete;
     AllocationLimit &operator=(const AllocationLimit &) = delete;
@@ -89,7 +91,8 @@ constexpr unsigned char kSecondFill[4] = {0x3C, 0x5A, 0xA5, 0x01};
 void Fill(QImage &image, const unsigned char (&pattern)[4]) {
     uchar *first = image.scanLine(0);
     for (qsizetype i = 0; i < image.bytesPerLine(); ++i) first[i] = pattern[i % 4];
-    for (int y = 1; y < image.height(); ++y) std::memcpy(image.scanLine(y), first, static_cast<size_t>(image.bytesPerLine()));
+    for (int y = 1; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), first, static_cast<size_t>(image.bytesPerLine()));
 }
 
 // Bytes of pixels in a row (row padding is never written).
@@ -120,7 +123,9 @@ bool PatternSurvives(const QImage &image) {
 
 // Whether a byte held each pattern after its decode: one the decoder never wrote.
 bool HasUnwrittenBytes(const QImage &first, const QImage &second) {
-    if (first.size() != second.size() || first.format() != second.format() || first.bytesPerLine() != second.bytesPerLine()) return false;
+    if (first.size() != second.size() || first.format() != second.format() ||
+        first.bytesPerLine() != second.bytesPerLine())
+        return false;
     const qsizetype rowBytes = RowBytes(first);
     for (int y = 0; y < first.height(); ++y) {
         const uchar *a = first.constScanLine(y);
@@ -177,7 +182,8 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, hint);
     if (!reader.canRead())
-        return refuse(DecodeOutcome::kNotAPicture, QStringLiteral("not a picture this host can read (%1)").arg(reader.errorString()));
+        return refuse(DecodeOutcome::kNotAPicture,
+                      QStringLiteral("not a picture this host can read (%1)").arg(reader.errorString()));
     const QByteArray format = reader.format();
     // The structure first: reading the size walks the chunks before the pixels, and a reader told
     // by a damaged file that a chunk is a gigabyte long allocates that gigabyte.
@@ -186,9 +192,12 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     const double budget = maxMegapixels * 1e6;
     const QSize size = reader.size();
     if (size.isValid() && static_cast<double>(size.width()) * size.height() > budget)
-        return refuse(DecodeOutcome::kOverBudget, QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
-                                                      .arg(size.width()).arg(size.height())
-                                                      .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
+        return refuse(
+            DecodeOutcome::kOverBudget,
+            QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
     if (format == "png") {
         // Its own checks leave nothing unwritten; whatever it does not take goes the long way below.
         if (QImage direct = DecodePngDirectly(bytes); !direct.isNull()) {
@@ -202,16 +211,22 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     // (8 bytes a pixel covers 16-bit formats).
     const AllocationLimit limit(static_cast<int>(std::min(std::ceil(budget * 8 / (1024.0 * 1024.0)) + 1, 2047.0)));
     Attempt first = Decode(bytes, format, kFirstFill);
-    if (first.picture.isNull()) return refuse(DecodeOutcome::kDamaged, QStringLiteral("cannot decode the picture (%1)").arg(first.failure));
+    if (first.picture.isNull())
+        return refuse(DecodeOutcome::kDamaged, QStringLiteral("cannot decode the picture (%1)").arg(first.failure));
     if (!first.damage.isEmpty())
-        return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (%1)").arg(first.damage.first().trimmed()));
+        return refuse(DecodeOutcome::kDamaged,
+                      QStringLiteral("the picture is truncated or corrupt (%1)").arg(first.damage.first().trimmed()));
     if (static_cast<double>(first.picture.width()) * first.picture.height() > budget)
-        return refuse(DecodeOutcome::kOverBudget, QStringLiteral("%1 megapixels is more than the budget of %2 megapixels (--max-megapixels)")
-                                                      .arg(Megapixels(static_cast<double>(first.picture.width()) * first.picture.height()), QString::number(maxMegapixels)));
+        return refuse(DecodeOutcome::kOverBudget,
+                      QStringLiteral("%1 megapixels is more than the budget of %2 megapixels (--max-megapixels)")
+                          .arg(Megapixels(static_cast<double>(first.picture.width()) * first.picture.height()),
+                               QString::number(maxMegapixels)));
     if (PatternSurvives(first.picture)) {
         const Attempt second = Decode(bytes, format, kSecondFill);
         if (second.picture.isNull() || HasUnwrittenBytes(first.picture, second.picture))
-            return refuse(DecodeOutcome::kDamaged, QStringLiteral("the picture is truncated or corrupt (its data ends before every pixel is decoded)"));
+            return refuse(
+                DecodeOutcome::kDamaged,
+                QStringLiteral("the picture is truncated or corrupt (its data ends before every pixel is decoded)"));
     }
     result.picture = std::move(first.picture);
     result.outcome = DecodeOutcome::kDecoded;

@@ -26,7 +26,7 @@ namespace host {
 namespace {
 
 QStringList Candidates() {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+    return {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("bmp"),
             QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp")};
 }
 
@@ -51,8 +51,12 @@ private:
     int fd_;
 };
 
-QString ReadFailure(const QString &path, int error) { return QStringLiteral("%1: cannot read: %2").arg(path, SystemReason(error)); }
-QString WriteFailure(const QString &path, int error) { return QStringLiteral("%1: cannot write: %2").arg(path, SystemReason(error)); }
+QString ReadFailure(const QString &path, int error) {
+    return QStringLiteral("%1: cannot read: %2").arg(path, SystemReason(error));
+}
+QString WriteFailure(const QString &path, int error) {
+    return QStringLiteral("%1: cannot write: %2").arg(path, SystemReason(error));
+}
 
 // The kind of file at `mode`, for messages.
 QString NotRegularReason(mode_t mode) {
@@ -125,14 +129,16 @@ QImage ReadPicture(const QString &path, double maxMegapixels, QString *error) {
         *error = QStringLiteral("%1: empty file").arg(path);
         return {};
     }
-    if (static_cast<unsigned long long>(status.st_size) > static_cast<unsigned long long>(std::numeric_limits<qsizetype>::max() / 2)) {
+    if (static_cast<unsigned long long>(status.st_size) >
+        static_cast<unsigned long long>(std::numeric_limits<qsizetype>::max() / 2)) {
         *error = QStringLiteral("%1: the file is too large to read").arg(path);
         return {};
     }
     QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.Get(), bytes.data() + filled, static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)));
+        const ssize_t got = ::read(file.Get(), bytes.data() + filled,
+                                   static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)));
         if (got < 0) {
             if (errno == EINTR) continue;
             *error = ReadFailure(path, errno);
@@ -176,13 +182,15 @@ OutputTarget InspectOutput(const QString &path) {
     target.path = path;
     struct stat status {};
     if (::lstat(NativeName(path).constData(), &status) != 0) {
-        if (errno != ENOENT) target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
+        if (errno != ENOENT)
+            target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
         return target;
     }
     if (S_ISLNK(status.st_mode)) {
         char resolved[PATH_MAX];
         if (::realpath(NativeName(path).constData(), resolved) == nullptr) {
-            target.problem = QStringLiteral("%1: a symbolic link that leads nowhere (%2); it is not replaced").arg(path, SystemReason(errno));
+            target.problem = QStringLiteral("%1: a symbolic link that leads nowhere (%2); it is not replaced")
+                                 .arg(path, SystemReason(errno));
             return target;
         }
         target.path = NameFromNative(QByteArray(resolved));
@@ -192,7 +200,8 @@ OutputTarget InspectOutput(const QString &path) {
         }
     }
     if (!S_ISREG(status.st_mode)) {
-        target.problem = QStringLiteral("%1: %2; only regular files are replaced").arg(path, NotRegularReason(status.st_mode));
+        target.problem =
+            QStringLiteral("%1: %2; only regular files are replaced").arg(path, NotRegularReason(status.st_mode));
         return target;
     }
     target.exists = true;
@@ -202,7 +211,8 @@ OutputTarget InspectOutput(const QString &path) {
 bool WritePicture(const QImage &picture, const QString &path, const WriteOptions &options, QString *error) {
     const QString format = WriteFormatFor(path);
     if (format.isEmpty()) {
-        *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2").arg(path, WritableSuffixes().join(QStringLiteral(", ")));
+        *error = QStringLiteral("%1: cannot write pictures of this kind; use one of: %2")
+                     .arg(path, WritableSuffixes().join(QStringLiteral(", ")));
         return false;
     }
     std::vector<QByteArray> encoded;
@@ -224,7 +234,8 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
             writer.setQuality(std::clamp(options.quality, 0, 100));
         }
         if (!writer.write(picture) || bytes.isEmpty()) {
-            *error = QStringLiteral("%1: cannot encode the picture as %2 (%3)").arg(path, format.toUpper(), writer.errorString());
+            *error = QStringLiteral("%1: cannot encode the picture as %2 (%3)")
+                         .arg(path, format.toUpper(), writer.errorString());
             return false;
         }
         encoded.push_back(std::move(bytes));
@@ -238,7 +249,8 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
     const QByteArray targetName = NativeName(target.path);
     const QByteArray folder = NativeName(FolderOf(target.path));
     mode_t mode = NewFileMode();
-    if (struct stat status {}; target.exists && ::stat(targetName.constData(), &status) == 0) mode = status.st_mode & 07777;
+    if (struct stat status{}; target.exists && ::stat(targetName.constData(), &status) == 0)
+        mode = status.st_mode & 07777;
 
     QByteArray temporary = folder + "/.morvalen-host-XXXXXX";
     FileDescriptor file(::mkstemp(temporary.data()));
@@ -251,7 +263,8 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         ::unlink(temporary.constData());
         return false;
     };
-    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), encoded) || ::fsync(file.Get()) != 0) return fail(errno);
+    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), encoded) || ::fsync(file.Get()) != 0)
+        return fail(errno);
     if (!file.Close()) return fail(errno);
     if (::rename(temporary.constData(), targetName.constData()) != 0) return fail(errno);
     FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -61,9 +61,9 @@ QStringList ReadableSuffixes();
 // symbolic link is followed to the file it names, and anything else (a folder, a fifo, a device,
 // a link to one or to nothing) is a problem.
 struct OutputTarget {
-    QString path;          // where the file goes: `path` with symbolic links resolved
-    bool exists = false;   // a regular file is there now
-    QString problem;       // why nothing may be written there, naming the file; empty when it may
+    QString path;         // where the file goes: `path` with symbolic links resolved
+    bool exists = false;  // a regular file is there now
+    QString problem;      // why nothing may be written there, naming the file; empty when it may
 };
 OutputTarget InspectOutput(const QString &path);
 

@@ -63,14 +63,14 @@ bool IsPlainTrueColor(const QByteArray &bytes) {
             if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
         }
         const bool critical = (type & 0x20000000u) == 0;
-        if (critical && type != ChunkType("IHDR") && type != ChunkType("PLTE") && type != ChunkType("IDAT") && type != ChunkType("IEND"))
+        if (critical && type != ChunkType("IHDR") && type != ChunkType("PLTE") && type != ChunkType("IDAT") &&
+            type != ChunkType("IEND"))
             return false;
         switch (type) {
             case ChunkType("gAMA"):
             case ChunkType("cHRM"):
             case ChunkType("tRNS"):
-            case ChunkType("eXIf"):
-                return false;
+            case ChunkType("eXIf"): return false;
             case ChunkType("tEXt"):
             case ChunkType("zTXt"):
             case ChunkType("iTXt"):
@@ -80,18 +80,17 @@ bool IsPlainTrueColor(const QByteArray &bytes) {
             case ChunkType("sRGB"):
             case ChunkType("pHYs"):
             case ChunkType("oFFs"): {
-                const unsigned bit = type == ChunkType("iCCP") ? 1u : type == ChunkType("sRGB") ? 2u : type == ChunkType("pHYs") ? 4u : 8u;
+                const unsigned bit = type == ChunkType("iCCP")   ? 1u
+                                     : type == ChunkType("sRGB") ? 2u
+                                     : type == ChunkType("pHYs") ? 4u
+                                                                 : 8u;
                 if ((seen & bit) != 0 || !intact()) return false;
                 seen |= bit;
                 break;
             }
-            case ChunkType("IDAT"):
-                pixelsSeen = true;
-                break;
-            case ChunkType("IEND"):
-                return pixelsSeen;
-            default:
-                break;
+            case ChunkType("IDAT"): pixelsSeen = true; break;
+            case ChunkType("IEND"): return pixelsSeen;
+            default: break;
         }
         at += 12 + length;
     }
@@ -107,22 +106,27 @@ using Context = std::unique_ptr<spng_ctx, FreeContext>;
 bool ApplyMetadata(spng_ctx *context, QImage *picture) {
     spng_iccp profile{};
     if (spng_get_iccp(context, &profile) == 0) {
-        const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(profile.profile, static_cast<qsizetype>(profile.profile_len)));
+        const QColorSpace space =
+            QColorSpace::fromIccProfile(QByteArray(profile.profile, static_cast<qsizetype>(profile.profile_len)));
         // Qt's reader names a profile without a description after its chunk, which only it can do.
         if (space.isValid() && space.description().isEmpty()) return false;
         if (space.isValid()) picture->setColorSpace(space);
     }
     uint8_t intent = 0;
-    if (!picture->colorSpace().isValid() && spng_get_srgb(context, &intent) == 0) picture->setColorSpace(QColorSpace::SRgb);
+    if (!picture->colorSpace().isValid() && spng_get_srgb(context, &intent) == 0)
+        picture->setColorSpace(QColorSpace::SRgb);
 
     spng_phys resolution{};
     if (spng_get_phys(context, &resolution) == 0 && resolution.unit_specifier == 1) {
         // Each direction on its own: Qt's reader keeps its default for one of 0.
-        if (resolution.ppu_x > 0 && resolution.ppu_x <= INT_MAX) picture->setDotsPerMeterX(static_cast<int>(resolution.ppu_x));
-        if (resolution.ppu_y > 0 && resolution.ppu_y <= INT_MAX) picture->setDotsPerMeterY(static_cast<int>(resolution.ppu_y));
+        if (resolution.ppu_x > 0 && resolution.ppu_x <= INT_MAX)
+            picture->setDotsPerMeterX(static_cast<int>(resolution.ppu_x));
+        if (resolution.ppu_y > 0 && resolution.ppu_y <= INT_MAX)
+            picture->setDotsPerMeterY(static_cast<int>(resolution.ppu_y));
     }
     spng_offs offset{};
-    if (spng_get_offs(context, &offset) == 0 && offset.unit_specifier == 0) picture->setOffset(QPoint(offset.x, offset.y));
+    if (spng_get_offs(context, &offset) == 0 && offset.unit_specifier == 0)
+        picture->setOffset(QPoint(offset.x, offset.y));
 
     uint32_t count = 0;
     if (spng_get_text(context, nullptr, &count) == 0 && count > 0) {
@@ -130,8 +134,9 @@ bool ApplyMetadata(spng_ctx *context, QImage *picture) {
         if (spng_get_text(context, texts.data(), &count) != 0) return false;
         for (const spng_text &text : texts) {
             const auto length = static_cast<qsizetype>(text.length);
-            picture->setText(QString::fromLatin1(text.keyword),
-                             text.type == SPNG_ITXT ? QString::fromUtf8(text.text, length) : QString::fromLatin1(text.text, length));
+            picture->setText(QString::fromLatin1(text.keyword), text.type == SPNG_ITXT
+                                                                    ? QString::fromUtf8(text.text, length)
+                                                                    : QString::fromLatin1(text.text, length));
         }
     }
     return true;
@@ -168,7 +173,8 @@ QImage DecodePngDirectly(const QByteArray &bytes) {
         for (uchar *pixel = out, *end = out + rowBytes; pixel != end; pixel += 3) std::swap(pixel[0], pixel[2]);
     } while (status == 0);
     // The rows can end before the pixel data does: what is left of it, and its checksum, is read too.
-    if (status != SPNG_EOI || spng_decode_chunks(context.get()) != 0 || !ApplyMetadata(context.get(), &picture)) return {};
+    if (status != SPNG_EOI || spng_decode_chunks(context.get()) != 0 || !ApplyMetadata(context.get(), &picture))
+        return {};
     return picture;
 }
 

@@ -5,9 +5,9 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <utility>
 
 namespace host {
@@ -16,7 +16,8 @@ namespace {
 
 // A picture's rows as blue, green, red bytes; pictures here are always in a host format.
 ColorRows RowsOf(const QImage &picture) {
-    return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(), picture.format() == QImage::Format_RGB32 ? 4 : 3};
+    return {picture.constBits(), picture.bytesPerLine(), picture.width(), picture.height(),
+            picture.format() == QImage::Format_RGB32 ? 4 : 3};
 }
 
 // Turns the rows of a three-byte picture upside down in place, clearing their padding.
@@ -70,33 +71,28 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
             EndRun();
             if (listener_.windowClosed) listener_.windowClosed();
             return 0;
-        case RequestOutputImage:
-            StartRun();
-            return run_ ? reinterpret_cast<intptr_t>(run_->output->Answer()) : 0;
+        case RequestOutputImage: StartRun(); return run_ ? reinterpret_cast<intptr_t>(run_->output->Answer()) : 0;
         case RequestSourceImage:
         case RequestNextCellImage:
         case RequestCellImage: {
             if (!run_) StartRun();
             if (!run_) return 0;
-            HostWorkImage &image = request == RequestSourceImage ? *run_->source : request == RequestNextCellImage ? *run_->nextCell : *run_->cell;
+            HostWorkImage &image = request == RequestSourceImage     ? *run_->source
+                                   : request == RequestNextCellImage ? *run_->nextCell
+                                                                     : *run_->cell;
             return reinterpret_cast<intptr_t>(image.Answer());
         }
         case RequestContourImage:
             if (!contours_ || !run_) return 0;
             if (!run_->contour) run_->contour = SobelEdgeMap(*run_->source);
             return reinterpret_cast<intptr_t>(run_->contour->Answer());
-        case RequestBackgroundTile:
-            return reinterpret_cast<intptr_t>(static_cast<HostBitmap *>(tile_.get()));
+        case RequestBackgroundTile: return reinterpret_cast<intptr_t>(static_cast<HostBitmap *>(tile_.get()));
         case RequestDominantColor:
             // The count does not depend on the rows' order: a borrowed picture counts as it is.
             dominantColor_ = DominantColor(RowsOf(run_ && run_->pictureLent ? run_->lent : picture_));
             return reinterpret_cast<intptr_t>(&dominantColor_);
-        case RequestUndo:
-            Undo();
-            return 0;
-        case RequestRunDone:
-            FinishRun();
-            return 0;
+        case RequestUndo: Undo(); return 0;
+        case RequestRunDone: FinishRun(); return 0;
         default:  // 5, 21 and codes this host does not know: nothing to hand over
             return 0;
     }
@@ -104,7 +100,8 @@ intptr_t HostSession::Serve(int32_t request, intptr_t /*a*/) {
 
 bool HostSession::CanLendPicture() const {
     // Unshared, so that writing into it surprises nobody; rows as a working image lays them out.
-    return !keepHistory_ && undo_.empty() && redo_.empty() && picture_.format() == QImage::Format_BGR888 && picture_.isDetached() &&
+    return !keepHistory_ && undo_.empty() && redo_.empty() && picture_.format() == QImage::Format_BGR888 &&
+           picture_.isDetached() &&
            picture_.bytesPerLine() == HostWorkImage::StrideFor(picture_.width(), HostWorkImage::Kind::Color);
 }
 
@@ -113,18 +110,21 @@ void HostSession::StartRun() {
     if (picture_.isNull()) return;
     auto run = std::make_unique<RunImages>();
     run->output = MakeColorImage(picture_);
-    run->nextCell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
+    run->nextCell =
+        std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
     run->cell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
     if (CanLendPicture()) {
         // One picture less in memory: the source is the picture itself rather than a copy.
-        run->source = std::make_unique<HostWorkImage>(picture_.bits(), run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color);
+        run->source = std::make_unique<HostWorkImage>(picture_.bits(), run->output->Width(), run->output->Height(),
+                                                      HostWorkImage::Kind::Color);
         run->lent = std::exchange(picture_, QImage());
         run->pictureLent = true;
         FlipRows(&run->lent);
     } else {
-        run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Color,
-                                                      HostWorkImage::Fill::Overwritten);
-        std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0), static_cast<std::size_t>(run->output->Header()->imageSize));
+        run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(),
+                                                      HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
+        std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0),
+                    static_cast<std::size_t>(run->output->Header()->imageSize));
         run->pictureBefore = picture_;
     }
     run_ = std::move(run);

@@ -4,12 +4,11 @@
 //
 // Requests 1 to 4 answer working images made afresh at request 1 from the current picture; they
 // stay alive and unchanged in address until the next request 1, request 0 (the window closed),
-// the end of the session or ReleaseRunImages(), so a module may use them for its whole click. After request 25 the output
-// image becomes the current picture, and the picture before the run goes on the undo history.
-// Without history, a run borrows the picture when nothing else shares its pixels: turned
-// bottom-up they are the colour source, and the result goes back into them. Picture() is then
-// null from request 1 until request 25 or the end of the run, when the picture comes back as it
-// was if no result did.
+// the end of the session or ReleaseRunImages(), so a module may use them for its whole click. After request 25 the
+// output image becomes the current picture, and the picture before the run goes on the undo history. Without history, a
+// run borrows the picture when nothing else shares its pixels: turned bottom-up they are the colour source, and the
+// result goes back into them. Picture() is then null from request 1 until request 25 or the end of the run, when the
+// picture comes back as it was if no result did.
 #ifndef MORVALEN_HOST_HOST_SESSION_H
 #define MORVALEN_HOST_HOST_SESSION_H
 
@@ -31,8 +30,8 @@ public:
     // What the session tells the rest of the host; each may be empty.
     struct Listener {
         std::function<void(int32_t request)> requestServed;  // after every request, run images in place
-        std::function<void()> pictureChanged;                  // the current picture or its history changed
-        std::function<void()> windowClosed;                    // request 0
+        std::function<void()> pictureChanged;                // the current picture or its history changed
+        std::function<void()> windowClosed;                  // request 0
     };
 
     HostSession();

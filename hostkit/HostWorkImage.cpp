@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace host {
@@ -49,7 +49,8 @@ HostWorkImage::HostWorkImage(int32_t width, int32_t height, Kind kind, Fill fill
     FillHeader(width, height, kind);
 }
 
-HostWorkImage::HostWorkImage(uint8_t *borrowed, int32_t width, int32_t height, Kind kind) : pixels_(borrowed, FreeBlock{false}) {
+HostWorkImage::HostWorkImage(uint8_t *borrowed, int32_t width, int32_t height, Kind kind)
+    : pixels_(borrowed, FreeBlock{false}) {
     if (!Fits(width, height, kind)) throw std::length_error("working image too large");
     FillHeader(width, height, kind);
 }
@@ -87,7 +88,8 @@ uint8_t *HostWorkImage::ScanLine(int32_t row) {
 }
 
 bool IsDocumentFormat(const QImage &picture) {
-    return picture.format() == QImage::Format_BGR888 || (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    return picture.format() == QImage::Format_BGR888 ||
+           (picture.format() == QImage::Format_RGB32 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 }
 
 QImage ToDocumentFormat(const QImage &picture) {
@@ -97,7 +99,8 @@ QImage ToDocumentFormat(const QImage &picture) {
 
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
     if (picture.format() == QImage::Format_RGB32) {
-        auto image = std::make_unique<HostWorkImage>(picture.width(), picture.height(), HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
+        auto image = std::make_unique<HostWorkImage>(picture.width(), picture.height(), HostWorkImage::Kind::Color,
+                                                     HostWorkImage::Fill::Overwritten);
         const int32_t width = image->Width(), height = image->Height();
         const std::size_t padding = static_cast<std::size_t>(image->Stride()) - static_cast<std::size_t>(width) * 3;
         for (int32_t y = 0; y < height; ++y) {
@@ -112,8 +115,10 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
         }
         return image;
     }
-    const QImage bgr = picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
-    auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
+    const QImage bgr =
+        picture.format() == QImage::Format_BGR888 ? picture : picture.convertToFormat(QImage::Format_BGR888);
+    auto image = std::make_unique<HostWorkImage>(bgr.width(), bgr.height(), HostWorkImage::Kind::Color,
+                                                 HostWorkImage::Fill::Overwritten);
     CopyFlipped(bgr.constBits(), bgr.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()) * 3);
     return image;
@@ -122,9 +127,12 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
     // Qt weighs the channels of three-byte pictures otherwise than those of four: a picture gets the
     // same grey whichever of the host's formats holds it.
-    const QImage wide = picture.format() == QImage::Format_BGR888 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
-    const QImage gray = wide.format() == QImage::Format_Grayscale8 ? wide : wide.convertToFormat(QImage::Format_Grayscale8);
-    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray, HostWorkImage::Fill::Overwritten);
+    const QImage wide =
+        picture.format() == QImage::Format_BGR888 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
+    const QImage gray =
+        wide.format() == QImage::Format_Grayscale8 ? wide : wide.convertToFormat(QImage::Format_Grayscale8);
+    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray,
+                                                 HostWorkImage::Fill::Overwritten);
     CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
                 static_cast<std::size_t>(image->Width()));
     return image;
@@ -146,7 +154,8 @@ QImage ToTopDown(const HostWorkImage &image, QImage::Format format, int32_t chan
 QImage ToPicture(const HostWorkImage &image) { return ToTopDown(image, QImage::Format_BGR888, 3); }
 
 bool CopyInto(const HostWorkImage &image, QImage *picture) {
-    if (picture->width() != image.Width() || picture->height() != image.Height() || !IsDocumentFormat(*picture)) return false;
+    if (picture->width() != image.Width() || picture->height() != image.Height() || !IsDocumentFormat(*picture))
+        return false;
     const int32_t width = image.Width(), height = image.Height();
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t *in = image.StorageRow(height - 1 - y);

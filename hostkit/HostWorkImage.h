@@ -52,7 +52,9 @@ public:
     int32_t Stride() const { return header_.widthStep; }
     // A row in storage order: 0 is the bottom row on screen.
     uint8_t *StorageRow(int32_t row) { return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep; }
-    const uint8_t *StorageRow(int32_t row) const { return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep; }
+    const uint8_t *StorageRow(int32_t row) const {
+        return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep;
+    }
 
     // The row stride of an image of this kind and width: padded to a multiple of 4 bytes.
     static int64_t StrideFor(int32_t width, Kind kind);

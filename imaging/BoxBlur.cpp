@@ -12,8 +12,8 @@
 // rows leaving the vertical window later (rows y - anchorY .. y) are overwritten by then. Their
 // originals are kept in a ring of anchorY + 1 rows (at most the image height), saved just before
 // each row is overwritten.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // years) that splits 16 pixels into their channels with byte shuffles and weighs pairs of
 // channels with one multiply-add; and the same on 32 pixels with AVX2. All compute exactly the
 // same values.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #ifdef MORVALEN_GRAY_SSSE3
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // Copy between images through their regions of interest.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <cstring>

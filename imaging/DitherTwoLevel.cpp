@@ -1,6 +1,6 @@
 // Two-level dithering: Bayer 8x8 ordered dither and Jarvis-Judice-Ninke error diffusion.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <vector>
@@ -104,12 +104,8 @@ bool DitherTwoLevel(const WorkImage *src, WorkImage *dst, DitherKind kind) {
     const auto d = detail::Inspect(dst, 1, detail::Depth::U8);
     if (!s || !d || !detail::SameSize(*s, *d) || !detail::Disjoint(*s, *d)) return false;
     switch (kind) {
-        case DitherKind::Bayer:
-            Bayer(*s, *d);
-            return true;
-        case DitherKind::JarvisJudiceNinke:
-            JarvisJudiceNinke(*s, *d);
-            return true;
+        case DitherKind::Bayer: Bayer(*s, *d); return true;
+        case DitherKind::JarvisJudiceNinke: JarvisJudiceNinke(*s, *d); return true;
     }
     return false;
 }

@@ -27,7 +27,8 @@ void DrawSurface::span(int32_t y, int32_t x0, int32_t x1) {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width_ - 1);
     if (x0 > x1) return;
-    std::fill(pixels_ + static_cast<intptr_t>(y) * stride_ + x0, pixels_ + static_cast<intptr_t>(y) * stride_ + x1 + 1, color_);
+    std::fill(pixels_ + static_cast<intptr_t>(y) * stride_ + x0, pixels_ + static_cast<intptr_t>(y) * stride_ + x1 + 1,
+              color_);
 }
 
 void DrawSurface::fillPolygon(int32_t count, const DrawPoint *vertices, int32_t dx, int32_t dy) {
@@ -86,7 +87,8 @@ void DrawSurface::drawSegment(DrawPoint from, DrawPoint to) {
     // Minor offset q and remainder r of (2 k m + n) / (2 n) at k = first, then stepped along.
     const int64_t twoN = 2 * std::max<int64_t>(n, 1);
 #ifdef __SIZEOF_INT128__
-    const auto numerator = static_cast<unsigned __int128>(first) * static_cast<uint64_t>(2 * m) + static_cast<uint64_t>(n);
+    const auto numerator =
+        static_cast<unsigned __int128>(first) * static_cast<uint64_t>(2 * m) + static_cast<uint64_t>(n);
     int64_t q = static_cast<int64_t>(numerator / static_cast<uint64_t>(twoN));
     int64_t r = static_cast<int64_t>(numerator % static_cast<uint64_t>(twoN));
 #else

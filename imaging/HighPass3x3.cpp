@@ -1,7 +1,7 @@
 // 3x3 high-pass: the 8-neighbour Laplacian 8 c - (sum of the 8 neighbours), saturated to
 // 0..255, with the edge pixels replicated beyond the border.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 

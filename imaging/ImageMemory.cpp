@@ -3,8 +3,8 @@
 // An image made here is a LibraryImage: the WorkImage header followed by the pixel block the
 // library allocated for it. Release frees that block and never the memory a header merely points
 // at, so a header laid over a host's bitmap can be released without touching the bitmap.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,7 +43,8 @@ bool Allocate(WorkImage *image, int32_t bytesPerSample) {
     own->pixels.reset();
     own->imageData = own->imageDataOrigin = nullptr;
     own->imageSize = 0;
-    const std::size_t rounded = (static_cast<std::size_t>(bytes) + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
+    const std::size_t rounded =
+        (static_cast<std::size_t>(bytes) + kPixelAlignment - 1) / kPixelAlignment * kPixelAlignment;
     auto *block = static_cast<uint8_t *>(std::aligned_alloc(kPixelAlignment, rounded));
     if (block == nullptr) return false;
     own->pixels.reset(block);
@@ -58,8 +59,8 @@ void ImageReleaser::operator()(WorkImage *image) const noexcept { ReleaseImage(i
 
 void PixelBlockReleaser::operator()(uint8_t *pixels) const noexcept { std::free(pixels); }
 
-OwnedImage CreateHeader(int32_t channels, int32_t depth, const char *colorModel, const char *channelSeq,
-                        int32_t width, int32_t height) {
+OwnedImage CreateHeader(int32_t channels, int32_t depth, const char *colorModel, const char *channelSeq, int32_t width,
+                        int32_t height) {
     const bool kindOk = (depth == 8 && (channels == 1 || channels == 3)) || (depth == 32 && channels == 1);
     if (!kindOk || width <= 0 || height <= 0) return nullptr;
     const int32_t stride = detail::PaddedRowBytes(width, channels, depth / 8);

@@ -26,7 +26,8 @@ imaging::OwnedImage CreateImageHeader(int32_t width, int32_t height, int32_t kin
 void BeginMaskDrawing(WorkImage *mask, int32_t rowStride) {
     if (mask == nullptr || rowStride < mask->width) return;
     // The surface must not reach past the mask's pixel block.
-    if (mask->imageSize > 0 && static_cast<int64_t>(rowStride) * (mask->height - 1) + mask->width > mask->imageSize) return;
+    if (mask->imageSize > 0 && static_cast<int64_t>(rowStride) * (mask->height - 1) + mask->width > mask->imageSize)
+        return;
     auto surface = imaging::CreateDrawSurface(mask->width, mask->height, 8, rowStride, mask->imageData);
     if (!surface) return;
     // A pass that was never ended leaves its previous surface as the one to come back to.

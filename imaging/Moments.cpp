@@ -8,8 +8,8 @@
 // The third-order ones follow by the binomial expansion about the centroid in double precision.
 // Pictures wider or taller than kMaxExactSide (which no picture here is) are summed in double
 // precision throughout.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 // L1 norm of an 8-bit image: the sum of every pixel byte.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Whole-image set, single-pixel read and write, and regions of interest.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Two-level threshold of every byte: below the level 0, at or above it 255.
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 #include <cstring>
 

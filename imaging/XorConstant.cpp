@@ -1,6 +1,6 @@
 // Exclusive-or of every byte with a constant (255 inverts).
-#include "morvalen/ImageLibrary.h"
 #include "ImageView.h"
+#include "morvalen/ImageLibrary.h"
 
 namespace morvalen::imaging {
 namespace {

@@ -12,12 +12,12 @@
 // controls into the engine's settings, kernel and sack, and RunStages runs the three stages.
 #include "frmMorvalenU.h"
 
-#include "morvalen/AutomataVocabulary.h"
-#include "morvalen/IplImageUnit.h"
 #include "Multislider.h"
 #include "TColorPicker.h"
 #include "TShape.h"
 #include "TTrackBar.h"
+#include "morvalen/AutomataVocabulary.h"
+#include "morvalen/IplImageUnit.h"
 #include "ui_frmMorvalenU.h"
 
 #include <QCoreApplication>
@@ -94,8 +94,8 @@ const char *RunPicturesProblem(const std::array<intptr_t, 7> &answers) {
     if (width <= 0 || height <= 0) return kPictureEmpty;
     // The engine's neighbour offsets are 32-bit byte offsets from the first pixel.
     if (height > std::numeric_limits<int32_t>::max() / (3 * static_cast<int64_t>(width) + 3)) return kPictureTooLarge;
-    const std::pair<int32_t, int32_t> pictures[] = {{RequestOutputImage, 3}, {RequestSourceImage, 3},
-                                                    {RequestNextCellImage, 1}, {RequestCellImage, 1}};
+    const std::pair<int32_t, int32_t> pictures[] = {
+        {RequestOutputImage, 3}, {RequestSourceImage, 3}, {RequestNextCellImage, 1}, {RequestCellImage, 1}};
     for (const auto &[request, channels] : pictures)
         if (const char *problem = PictureProblem(image(request), width, height, channels)) return problem;
     if (const WorkImage *contour = image(RequestContourImage)) return PictureProblem(contour, width, height, 1);
@@ -262,12 +262,9 @@ bool IsUserInput(const QEvent *event) {
         case QEvent::InputMethod:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        case QEvent::Close:
-            return event->spontaneous();
-        default:
-            return false;
+        case QEvent::Drop: return true;
+        case QEvent::Close: return event->spontaneous();
+        default: return false;
     }
 }
 
@@ -276,10 +273,8 @@ bool IsMouseInput(const QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            return true;
-        default:
-            return false;
+        case QEvent::MouseMove: return true;
+        default: return false;
     }
 }
 
@@ -347,7 +342,8 @@ void TfrmMorvalen::BeginStageProgress(int reports) {
 }
 
 void TfrmMorvalen::ShowProgress() {
-    if (FStageExpected > 0) FRunProgress = static_cast<int>(std::min<int64_t>(100, int64_t{++FStageReports} * 100 / FStageExpected));
+    if (FStageExpected > 0)
+        FRunProgress = static_cast<int>(std::min<int64_t>(100, int64_t{++FStageReports} * 100 / FStageExpected));
     if (FRunGate) FRunGate->Pump();
     double elapsed = TimeOfDay() - startTime;
     if (elapsed < 0) elapsed += 1.0;  // the run went past midnight

@@ -13,9 +13,7 @@ constexpr int kGap = 6;
 constexpr int kMarkerRoom = 5;  // the ring around the colour stays inside the widget at the gamut's corners
 }  // namespace
 
-TColorPicker::TColorPicker(QWidget *parent) : QWidget(parent) {
-    setCursor(Qt::CrossCursor);
-}
+TColorPicker::TColorPicker(QWidget *parent) : QWidget(parent) { setCursor(Qt::CrossCursor); }
 
 void TColorPicker::setColor(const QColor &color) { ApplyColor(color, true); }
 
@@ -91,8 +89,10 @@ void TColorPicker::paintEvent(QPaintEvent *) {
 void TColorPicker::PickAt(const QPoint &position) {
     if (FDrag == DragArea::Gamut) {
         const QRect gamut = GamutRect();
-        const qreal saturation = std::clamp(qreal(position.x() - gamut.left()) / std::max(1, gamut.width() - 1), 0.0, 1.0);
-        const qreal value = 1.0 - std::clamp(qreal(position.y() - gamut.top()) / std::max(1, gamut.height() - 1), 0.0, 1.0);
+        const qreal saturation =
+            std::clamp(qreal(position.x() - gamut.left()) / std::max(1, gamut.width() - 1), 0.0, 1.0);
+        const qreal value =
+            1.0 - std::clamp(qreal(position.y() - gamut.top()) / std::max(1, gamut.height() - 1), 0.0, 1.0);
         ApplyColor(QColor::fromHsvF(FHue, saturation, value).toRgb(), false);
     } else if (FDrag == DragArea::Hue) {
         const QRect hue = HueRect();
@@ -108,8 +108,10 @@ void TColorPicker::PickAt(const QPoint &position) {
 void TColorPicker::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint position = event->position().toPoint();
-    if (GamutRect().contains(position)) FDrag = DragArea::Gamut;
-    else if (HueRect().contains(position)) FDrag = DragArea::Hue;
+    if (GamutRect().contains(position))
+        FDrag = DragArea::Gamut;
+    else if (HueRect().contains(position))
+        FDrag = DragArea::Hue;
     PickAt(position);
 }
 

@@ -3,9 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TShape::TShape(QWidget *parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+TShape::TShape(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
 void TShape::setBrushColor(uint color) {
     if (color == FBrushColor) return;

@@ -87,9 +87,7 @@ void TTrackBar::setTickInterval(int interval) {
 
 int TTrackBar::SliderRowHeight() const { return std::max(FSlider->sizeHint().height(), 16); }
 
-QSize TTrackBar::sizeHint() const {
-    return {200, SliderRowHeight() + kTickLength + fontMetrics().height() + 1};
-}
+QSize TTrackBar::sizeHint() const { return {200, SliderRowHeight() + kTickLength + fontMetrics().height() + 1}; }
 
 QSize TTrackBar::minimumSizeHint() const { return {4 * kButtonWidth, sizeHint().height()}; }
 

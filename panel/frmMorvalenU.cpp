@@ -1,11 +1,11 @@
 #include "frmMorvalenU.h"
 
-#include "morvalen/AutomataVocabulary.h"
 #include "Multislider.h"
 #include "PanelStyle.h"
 #include "TColorPicker.h"
 #include "TShape.h"
 #include "TTrackBar.h"
+#include "morvalen/AutomataVocabulary.h"
 #include "ui_frmMorvalenU.h"
 
 #include <QCloseEvent>
@@ -50,8 +50,7 @@ TfrmMorvalen::TfrmMorvalen(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     ui->listSack->item(kRandomDirectionItem)->setCheckState(Qt::Checked);
     ui->pageAuto->setCurrentWidget(ui->tabAutoNone);
 
-    semaphoreShapes = {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4,
-                       ui->Shape5, ui->Shape6, ui->Shape7, ui->Shape8};
+    semaphoreShapes = {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6, ui->Shape7, ui->Shape8};
     for (TShape *shape : semaphoreShapes) {
         shape->setTag(1);
         connect(shape, &TShape::mouseDown, this, &TfrmMorvalen::SemaphoreMouseDown);
@@ -88,7 +87,8 @@ void TfrmMorvalen::ApplySkins() {
     const QString darkroom = DarkroomStyleSheet();
     for (TTrackBar *track : findChildren<TTrackBar *>()) track->setStyleSheet(darkroom);
     const QString black = BlackStyleSheet();
-    for (QWidget *widget : std::initializer_list<QWidget *>{ui->grpSack, ui->grpBranch, ui->panKernel, ui->comboKernels})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{ui->grpSack, ui->grpBranch, ui->panKernel, ui->comboKernels})
         widget->setStyleSheet(black);
 }
 

@@ -8,10 +8,10 @@
 #ifndef MORVALEN_PANEL_FRM_MORVALEN_U_H
 #define MORVALEN_PANEL_FRM_MORVALEN_U_H
 
-#include "morvalen/AutomataSettings.h"
-#include "morvalen/CellAutomata.h"
 #include "HostProtocol.h"
 #include "TColor.h"
+#include "morvalen/AutomataSettings.h"
+#include "morvalen/CellAutomata.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,9 +35,9 @@ class TfrmMorvalen;
 
 // What a click of "Run" hands the engine from the panel (TfrmMorvalen::ReadPanel).
 struct PanelReading {
-    morvalen::AutomataSettings settings;  // every field but sack and sackSize, which the click sets
+    morvalen::AutomataSettings settings;           // every field but sack and sackSize, which the click sets
     std::optional<morvalen::FilterKernel> kernel;  // colour mode Filter3x3 only: other modes keep the engine's kernel
-    std::vector<uint8_t> sack;           // the checked rule items' codes in sack order; empty when none is
+    std::vector<uint8_t> sack;                     // the checked rule items' codes in sack order; empty when none is
 };
 
 class TfrmMorvalen : public QWidget {
@@ -99,7 +99,9 @@ public:
 
     // Per rule item (row of listSack): its growth semaphores (per direction 1 = growth allowed)
     // and its infection colour 0x00BBGGRR.
-    std::span<const int32_t[morvalen::kDirectionCount], morvalen::kRuleItemCount> RuleSemaphores() const { return ruleSemaphores; }
+    std::span<const int32_t[morvalen::kDirectionCount], morvalen::kRuleItemCount> RuleSemaphores() const {
+        return ruleSemaphores;
+    }
     std::span<const TColor, morvalen::kRuleItemCount> RuleColors() const { return ruleColors; }
 
     // The time of day, as a fraction of a day, that the elapsed time of ShowProgress counts from.
@@ -161,7 +163,7 @@ private:
     std::array<intptr_t, 7> hostAnswers{};
 
     std::array<TShape *, morvalen::kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
-    std::array<QLineEdit *, 9> kernelEdits{};                  // the 3x3 kernel, row by row from the top
+    std::array<QLineEdit *, 9> kernelEdits{};                           // the 3x3 kernel, row by row from the top
     int32_t ruleSemaphores[morvalen::kRuleItemCount][morvalen::kDirectionCount] = {};  // 1 = growth allowed
     TColor ruleColors[morvalen::kRuleItemCount] = {};
     bool ruleUseSingleColor[morvalen::kRuleItemCount] = {};
@@ -171,7 +173,7 @@ private:
     std::unique_ptr<Ui::TfrmMorvalen> ui;
     QColorDialog *colorDialog = nullptr;
     std::unique_ptr<QWindow> FForeignHostWindow;  // the host's window when it is not one of this process's
-    QPointer<QWindow> FHostWindow;                 // the transient parent, or none
+    QPointer<QWindow> FHostWindow;                // the transient parent, or none
     int FSelectedRuleItem = morvalen::kRandomDirectionItem;
     qint64 FRandomSeed = -1;
     bool FCloseHandlerActive = true;

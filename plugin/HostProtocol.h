@@ -95,12 +95,12 @@ static_assert(sizeof(HostImage) == 8, "HostImage is two pointers");
 
 // The six entry points a module exports, as the host resolves them by name.
 extern "C" {
-typedef const char16_t *(*PPI_IdentificationFn)(void);   // zero-terminated UTF-16 name
-typedef int32_t (*PPI_PlugInVersionFn)(void);             // 30
-typedef const char16_t *(*PPI_DescriptionFn)(void);      // zero-terminated UTF-16 HTML
+typedef const char16_t *(*PPI_IdentificationFn)(void);  // zero-terminated UTF-16 name
+typedef int32_t (*PPI_PlugInVersionFn)(void);           // 30
+typedef const char16_t *(*PPI_DescriptionFn)(void);     // zero-terminated UTF-16 HTML
 typedef int32_t (*PPI_ExecuteFn)(intptr_t hostWindow, HostCallback callback, intptr_t hostContext,
                                  intptr_t instanceTag);  // 1
-typedef int32_t (*PPI_ShutdownFn)(void);                  // 0
+typedef int32_t (*PPI_ShutdownFn)(void);                 // 0
 typedef void (*PPI_SvcFn)(int32_t code, intptr_t unused);
 }
 

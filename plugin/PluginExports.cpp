@@ -31,9 +31,9 @@ struct ModuleState {
     // what it was before the last PPI_Execute; put back when the current window goes.
     WId applicationHandle = 0;
     WId savedApplicationHandle = 0;
-    QPointer<TfrmMorvalen> frmMorvalen;             // the current window, null when there is none
-    std::vector<QPointer<TfrmMorvalen>> windows;    // every window the module opened and not yet lost
-    std::unique_ptr<QApplication> ownApplication;   // made here when the host had none
+    QPointer<TfrmMorvalen> frmMorvalen;            // the current window, null when there is none
+    std::vector<QPointer<TfrmMorvalen>> windows;   // every window the module opened and not yet lost
+    std::unique_ptr<QApplication> ownApplication;  // made here when the host had none
 
     ~ModuleState();
 };
@@ -161,8 +161,10 @@ MORVALEN_EXPORT void PPI_Svc(int32_t code, intptr_t) {
     try {
         TfrmMorvalen *window = State().frmMorvalen;
         if (!window) return;
-        if (code == kSvcHideWindow) window->hide();
-        else if (code == kSvcShowWindow) window->show();
+        if (code == kSvcHideWindow)
+            window->hide();
+        else if (code == kSvcShowWindow)
+            window->show();
     } catch (...) {
     }
 }

@@ -81,7 +81,8 @@ imaging::OwnedImage ToColorImage(const RgbPicture &picture) {
 }
 
 RgbPicture FromColorImage(const WorkImage *image) {
-    RgbPicture p{image->width, image->height, std::vector<uint8_t>(static_cast<std::size_t>(image->width) * image->height * 3)};
+    RgbPicture p{image->width, image->height,
+                 std::vector<uint8_t>(static_cast<std::size_t>(image->width) * image->height * 3)};
     for (int32_t y = 0; y < p.height; ++y) {
         const uint8_t *from = image->imageData + static_cast<std::size_t>(y) * image->widthStep;
         uint8_t *to = p.rgb.data() + static_cast<std::size_t>(p.height - 1 - y) * p.width * 3;
@@ -114,7 +115,8 @@ imaging::OwnedImage MakeGray(const std::vector<std::vector<uint8_t>> &rows) {
 }
 
 uint8_t At(const WorkImage *image, int32_t x, int32_t y, int32_t c) {
-    return image->imageData[static_cast<std::size_t>(y) * image->widthStep + static_cast<std::size_t>(x) * image->channels + c];
+    return image
+        ->imageData[static_cast<std::size_t>(y) * image->widthStep + static_cast<std::size_t>(x) * image->channels + c];
 }
 
 }  // namespace testing_support

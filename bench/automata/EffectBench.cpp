@@ -2,9 +2,9 @@
 // tool window's defaults (grid seeds every 10 pixels, "Random direction", 1000 sweeps), and
 // with "Moment based stroke placement" and "Attract" in place of the default rule.
 #include "BenchPictures.h"
+#include "PanelDefaults.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
-#include "PanelDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,13 @@ void BM_CompleteEffect(benchmark::State &state) {
     bench::ReportMegapixels(state, static_cast<double>(w) * h);
 }
 // Rule items: "Random direction" (the default), "Moment based stroke placement", "Attract".
-BENCHMARK(BM_CompleteEffect)->ArgName("item")->Arg(kRandomDirectionItem)->Arg(kMomentStrokeItem)->Arg(kAttractItem)
-    ->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteEffect)
+    ->ArgName("item")
+    ->Arg(kRandomDirectionItem)
+    ->Arg(kMomentStrokeItem)
+    ->Arg(kAttractItem)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

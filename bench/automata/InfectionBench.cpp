@@ -6,15 +6,15 @@
 // pass over the grid plus a copy of it), and ns per growth attempt once the idle sweeps are
 // taken off (thread CPU time: the machine may be shared).
 #include "BenchPictures.h"
+#include "PanelDefaults.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
-#include "PanelDefaults.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 using namespace morvalen;
@@ -54,7 +54,8 @@ struct InfectionRun {
         engine.Prepare(output.get(), source.get(), cells.get(), nextCells.get(), nullptr, nullptr);
         const int32_t w = cells->width, h = cells->height, stride = cells->widthStep;
         for (int32_t y = 5; y < h; y += 10)
-            for (int32_t x = 5; x < w; x += 10) cells->imageData[static_cast<size_t>(y) * stride + x] = kRandomDirectionCode;
+            for (int32_t x = 5; x < w; x += 10)
+                cells->imageData[static_cast<size_t>(y) * stride + x] = kRandomDirectionCode;
         imaging::CopyImage(cells.get(), nextCells.get());
     }
 
@@ -119,7 +120,12 @@ void BM_InfectionStage(benchmark::State &state) {
     state.counters["ns_per_attempt"] = 1e9 * (cpu - sweeps * idle / n) / attempts;
     bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
 }
-BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(12)->Arg(1)->Iterations(3)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfectionStage)
+    ->ArgName("MP")
+    ->Arg(12)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,7 +26,8 @@ double ThreadSeconds() {
 
 QString PicturePath(const char *name) {
     const QByteArray folder = qgetenv("MORVALEN_BENCH_PICTURES");
-    return QString::fromLocal8Bit(folder.isEmpty() ? QByteArray("bench-pictures") : folder) + QLatin1Char('/') + QLatin1String(name);
+    return QString::fromLocal8Bit(folder.isEmpty() ? QByteArray("bench-pictures") : folder) + QLatin1Char('/') +
+           QLatin1String(name);
 }
 
 const QByteArray &FileBytes(const char *name) {
@@ -99,7 +100,8 @@ void BM_EncodePng(benchmark::State &state) {
     qsizetype size = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
-        const std::vector<QByteArray> pieces = host::EncodePng(picture, host::kDefaultPngLevel, static_cast<unsigned>(state.range(1)));
+        const std::vector<QByteArray> pieces =
+            host::EncodePng(picture, host::kDefaultPngLevel, static_cast<unsigned>(state.range(1)));
         cpu += ThreadSeconds() - start;
         size = 0;
         for (const QByteArray &piece : pieces) size += piece.size();

@@ -134,15 +134,15 @@ enum class ColorMode : int32_t {
 // Where seeds are planted (seedStyle). The panel numbers its buttons differently: the caption's
 // number is given with each.
 enum class SeedStyle : int32_t {
-    Random = 0,           // "1. Random seeds"
-    Grid = 1,             // "2. Grid seeds"
-    Contour = 2,          // "7. Contour seeding*"
-    BayerDither = 3,      // "5. Seed with dithered original image (Bayer)"
-    JarvisDither = 4,     // "6. Seed with dithered original image (Jarvis-Judice-Ninke)"
-    DoubleLow = 5,        // "4. Double seed low intensity areas (threshold = 128)"
-    DoubleHigh = 6,       // "3. Double seed high intensity areas (threshold = 128)"
-    HighPass = 7,         // "8. High-Pass 3x3 seeding"
-    IntensityRange = 8,   // "9. Range random"
+    Random = 0,          // "1. Random seeds"
+    Grid = 1,            // "2. Grid seeds"
+    Contour = 2,         // "7. Contour seeding*"
+    BayerDither = 3,     // "5. Seed with dithered original image (Bayer)"
+    JarvisDither = 4,    // "6. Seed with dithered original image (Jarvis-Judice-Ninke)"
+    DoubleLow = 5,       // "4. Double seed low intensity areas (threshold = 128)"
+    DoubleHigh = 6,      // "3. Double seed high intensity areas (threshold = 128)"
+    HighPass = 7,        // "8. High-Pass 3x3 seeding"
+    IntensityRange = 8,  // "9. Range random"
 };
 
 // How many branch infections a branching cell makes (branchMode).
@@ -158,10 +158,8 @@ constexpr SeedStyle AsSeedStyle(int32_t setting) { return static_cast<SeedStyle>
 constexpr BranchMode AsBranchMode(int32_t setting) { return static_cast<BranchMode>(setting); }
 
 template <typename Mode>
-    requires std::is_same_v<Mode, ColorMode> || std::is_same_v<Mode, SeedStyle> || std::is_same_v<Mode, BranchMode>
-constexpr int32_t ToSetting(Mode mode) {
-    return static_cast<int32_t>(mode);
-}
+requires std::is_same_v<Mode, ColorMode> || std::is_same_v<Mode, SeedStyle> || std::is_same_v<Mode, BranchMode>
+constexpr int32_t ToSetting(Mode mode) { return static_cast<int32_t>(mode); }
 
 }  // namespace morvalen
 

@@ -59,8 +59,8 @@ struct AutomataBuffers {
     uint8_t *momentMaskPixels = nullptr;
     imaging::OwnedImage attractorXImage;  // nearest attractor point per pixel, float
     imaging::OwnedImage attractorYImage;
-    uint8_t lastColor[3] = {};            // colour of the latest growth attempt, blue, green, red
-    imaging::OwnedImage intensityImage;   // grey output picture as it was at Seed time
+    uint8_t lastColor[3] = {};           // colour of the latest growth attempt, blue, green, red
+    imaging::OwnedImage intensityImage;  // grey output picture as it was at Seed time
     uint8_t *intensityPixels = nullptr;
 };
 
@@ -119,7 +119,7 @@ public:
     // reached; the stage's tidying up still runs. Asked for during seeding, it ends the next
     // Infect after its first sweep; every Infect clears it when it ends.
     void StopInfection() { stopInfection_ = true; }
-    bool Step();                         // one sweep; true when nothing grew
+    bool Step();                          // one sweep; true when nothing grew
     bool GrowCell(int32_t x, int32_t y);  // true when the cell infected at least one neighbour
     bool InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d, uint8_t *targetPixels);
     void ComputeInfectColor(int32_t d, const uint8_t *base, uint8_t *out);
@@ -166,8 +166,7 @@ private:
     // neighbourhood at the sweep's fixed steps (neighbourOffsets are then left as they were).
     // The offsets are those of the cell (x, y) in one- and three-channel pictures. Both are
     // inlined into the sweep, which saves a call with its register saves per growth attempt.
-    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset,
-                                           bool inside);
+    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset);  // GrowCell's body
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth

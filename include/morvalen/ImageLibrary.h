@@ -45,8 +45,8 @@ using OwnedRoi = std::unique_ptr<ImageRoi>;
 // channel sequence (up to 4 characters each), data order 0, origin 1 (bottom-left), alignment 4,
 // and widthStep = the row padded to a multiple of 4 bytes. Null for a size of zero or less, an
 // unsupported kind, or pixel memory larger than 2 GiB.
-OwnedImage CreateHeader(int32_t channels, int32_t depth, const char *colorModel, const char *channelSeq,
-                        int32_t width, int32_t height);
+OwnedImage CreateHeader(int32_t channels, int32_t depth, const char *colorModel, const char *channelSeq, int32_t width,
+                        int32_t height);
 
 // Allocates the pixels of an 8-bit header made by this library (imageData, imageDataOrigin,
 // imageSize), filled with `value` when `fill` is set. Memory already allocated for the header
@@ -222,8 +222,8 @@ private:
 
 // A surface over `pixels`; bitsPerPixel must be 8. Null for a size of zero or less, a stride
 // shorter than the width, null pixels or another depth.
-std::unique_ptr<DrawSurface> CreateDrawSurface(int32_t width, int32_t height, int32_t bitsPerPixel,
-                                               int32_t rowStride, uint8_t *pixels);
+std::unique_ptr<DrawSurface> CreateDrawSurface(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t rowStride,
+                                               uint8_t *pixels);
 
 // Makes `surface` (or none) current and returns the surface that was current before.
 DrawSurface *MakeCurrentSurface(DrawSurface *surface);

@@ -6,9 +6,9 @@
 #ifndef MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 #define MORVALEN_TESTS_AUTOMATA_ENGINE_FIXTURE_H
 
+#include "TestPictures.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
-#include "TestPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -325,7 +325,8 @@ TEST(InfectionStage, InfectNeighbourHonoursSemaphoreAndLimit) {
         run.engine.ruleItem = kInfectHighItem;
         run.engine.ComputeNeighbourOffsets(1, 1, false);
         const uint8_t color[3] = {1, 2, 3};
-        EXPECT_EQ(run.engine.InfectNeighbour(color, kInfectHighCode, c.limit, c.d, run.buffers().outputPixels), c.infected);
+        EXPECT_EQ(run.engine.InfectNeighbour(color, kInfectHighCode, c.limit, c.d, run.buffers().outputPixels),
+                  c.infected);
         EXPECT_EQ(run.State(2, 1), c.infected ? kInfectHighCode : c.state);
         EXPECT_EQ(run.Output(2, 1), (c.infected ? Color{1, 2, 3} : Color{0, 0, 0}));
     }
@@ -356,7 +357,15 @@ TEST(InfectionStage, InfectionColour) {
         {"blend 80 %", blend, 80, ones, 9, 0, 4, {200, 100, 0}, {160, 100, 40}},
         {"blend 100 % is a copy", blend, 100, ones, 9, 0, 4, {200, 100, 0}, {200, 100, 0}},
         {"blend 0 % is the neighbour's source", blend, 0, ones, 9, 0, 4, {200, 100, 0}, {0, 100, 200}},
-        {"blend without a neighbour uses the cell's own source", blend, 80, ones, 9, 0, -1, {200, 100, 0}, {160, 100, 40}},
+        {"blend without a neighbour uses the cell's own source",
+         blend,
+         80,
+         ones,
+         9,
+         0,
+         -1,
+         {200, 100, 0},
+         {160, 100, 40}},
         {"blend rounds halves to even", blend, 50, ones, 9, 0, 0, {1, 2, 3}, {6, 6, 6}},
         {"filter mean", filter, 80, ones, 9, 0, 0, {180, 180, 180}, {68, 79, 90}},
         {"filter clamps high", filter, 80, ones, 9, 300, 0, {180, 180, 180}, {255, 255, 255}},
@@ -372,9 +381,33 @@ TEST(InfectionStage, InfectionColour) {
         {"slope without a neighbour", copy, 80, ones, 9, 0, -1, {100, 100, 100}, {105, 105, 105}, 11, true},
         // The upper slope from a mean of exactly 128 on, the lower one below it; a shift that is
         // not whole is truncated toward zero.
-        {"slope at a mean of 128", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {95, 95, 95}, 10, true, 0.5, -0.5,
+        {"slope at a mean of 128",
+         copy,
+         80,
+         ones,
+         9,
+         0,
+         0,
+         {100, 100, 100},
+         {95, 95, 95},
+         10,
+         true,
+         0.5,
+         -0.5,
          Color{128, 128, 128}},
-        {"slope at a mean of 127.67", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {105, 105, 105}, 10, true, 0.5, -0.5,
+        {"slope at a mean of 127.67",
+         copy,
+         80,
+         ones,
+         9,
+         0,
+         0,
+         {100, 100, 100},
+         {105, 105, 105},
+         10,
+         true,
+         0.5,
+         -0.5,
          Color{128, 127, 128}},
         {"slope up by 1.5", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {101, 101, 101}, 3, true},
         {"slope down by 0.5", copy, 80, ones, 9, 0, 7, {100, 100, 100}, {99, 99, 99}, 1, true},

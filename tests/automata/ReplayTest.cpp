@@ -37,7 +37,8 @@ constexpr int32_t kCropX = 190, kCropY = 70, kCropWidth = 90, kCropHeight = 60;
 RgbPicture Crop() {
     const RgbPicture photo = testing_support::LoadPicture(testing_support::SamplesDir() + "/chelsea.png");
     if (photo.width < kCropX + kCropWidth || photo.height < kCropY + kCropHeight) return {};
-    RgbPicture crop{kCropWidth, kCropHeight, std::vector<uint8_t>(static_cast<std::size_t>(kCropWidth) * kCropHeight * 3)};
+    RgbPicture crop{kCropWidth, kCropHeight,
+                    std::vector<uint8_t>(static_cast<std::size_t>(kCropWidth) * kCropHeight * 3)};
     for (int32_t y = 0; y < kCropHeight; ++y)
         std::copy_n(photo.rgb.begin() + (static_cast<std::ptrdiff_t>(kCropY + y) * photo.width + kCropX) * 3,
                     kCropWidth * 3, crop.rgb.begin() + static_cast<std::ptrdiff_t>(y) * kCropWidth * 3);
@@ -63,32 +64,42 @@ void Emboss(FilterKernel &k) {
 const std::vector<ReplayCase> &Cases() {
     static const std::vector<ReplayCase> cases = {
         {"random-seeds-random-direction", 0, {2}, [](AutomataSettings &s, FilterKernel &) { s.seedWindow = 6; }},
-        {"grid-preferred-blend", 1, {0, 2},
+        {"grid-preferred-blend",
+         1,
+         {0, 2},
          [](AutomataSettings &s, FilterKernel &) {
              s.colorMode = 2;
              s.blendPercent = 60;
              s.branchMode = 1;
              s.branchCount = 2;
          }},
-        {"contour-closest-color-fix", 2, {3},
+        {"contour-closest-color-fix",
+         2,
+         {3},
          [](AutomataSettings &s, FilterKernel &) {
              s.contourFix = true;
              s.contourFixThreshold = 60;
              s.colorTolerance = 40;
          }},
-        {"bayer-low-high-emboss", 3, {4, 5},
+        {"bayer-low-high-emboss",
+         3,
+         {4, 5},
          [](AutomataSettings &s, FilterKernel &k) {
              s.colorMode = 4;
              Emboss(k);
              s.reduceDensity = 4;
          }},
-        {"jarvis-moment-strokes", 4, {12},
+        {"jarvis-moment-strokes",
+         4,
+         {12},
          [](AutomataSettings &s, FilterKernel &) {
              s.momentWindow = 8;
              s.momentBlurSize = 3;
              s.colorTolerance = 10;
          }},
-        {"low-attract-post-processing", 5, {10},
+        {"low-attract-post-processing",
+         5,
+         {10},
          [](AutomataSettings &s, FilterKernel &) {
              s.attractWindow = 15;
              s.replaceUninfected = true;
@@ -96,20 +107,26 @@ const std::vector<ReplayCase> &Cases() {
              s.inactiveColor[0] = 40, s.inactiveColor[1] = 200, s.inactiveColor[2] = 230;
              s.maxIterations = 6;
          }},
-        {"high-tile-variation", 6, {8},
+        {"high-tile-variation",
+         6,
+         {8},
          [](AutomataSettings &s, FilterKernel &) {
              s.varyProbability = 40;
              s.varyIntensity = 30;
              s.branchMode = 2;
          }},
-        {"high-pass-intensity-slope", 7, {9},
+        {"high-pass-intensity-slope",
+         7,
+         {9},
          [](AutomataSettings &s, FilterKernel &) {
              s.intensitySlope = true;
              s.intensityRangeLow = 40;
              s.intensityRangeHigh = 220;
              s.seedWindow = 8;
          }},
-        {"range-implode-explode-repel", 8, {6, 7, 11},
+        {"range-implode-explode-repel",
+         8,
+         {6, 7, 11},
          [](AutomataSettings &s, FilterKernel &) {
              s.seedRangeLow = 60;
              s.seedRangeHigh = 180;
@@ -117,7 +134,9 @@ const std::vector<ReplayCase> &Cases() {
              s.attractWindow = 20;
              s.branchMode = 3;
          }},
-        {"grid-strict-single-color-semaphores", 1, {1, 2},
+        {"grid-strict-single-color-semaphores",
+         1,
+         {1, 2},
          [](AutomataSettings &s, FilterKernel &) {
              s.ditherGrid = false;
              s.seedWindow = 7;
@@ -144,7 +163,8 @@ RgbPicture Paint(const RgbPicture &crop, const ReplayCase &c) {
     imaging::HighPass3x3(grey.get(), contour.get());
     imaging::OwnedImage tile = MakeImage(w, h, kGrayImage);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) tile->imageData[y * tile->widthStep + x] = static_cast<uint8_t>(16 * (x % 16) + y % 16);
+        for (int32_t x = 0; x < w; ++x)
+            tile->imageData[y * tile->widthStep + x] = static_cast<uint8_t>(16 * (x % 16) + y % 16);
 
     CellAutomata engine;
     engine.SeedRandom(20260101);
@@ -200,18 +220,19 @@ TEST_P(Replay, RunPaintsTheStoredPicture) {
     ASSERT_FALSE(expected.empty()) << "no stored picture " << stored << " (see the regeneration note at the top)";
     const std::string difference = Difference(expected, actual);
     if (!difference.empty()) {
-        const std::filesystem::path written = std::filesystem::absolute(std::string("replay-") + c.name + ".actual.png");
+        const std::filesystem::path written =
+            std::filesystem::absolute(std::string("replay-") + c.name + ".actual.png");
         const bool saved = testing_support::SavePng(written.string(), actual);
         ADD_FAILURE() << c.name << ": " << difference << " from " << stored << "; "
-                      << (saved ? "the picture painted now is " + written.string() : "could not write " + written.string());
+                      << (saved ? "the picture painted now is " + written.string()
+                                : "could not write " + written.string());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Replay, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<ReplayCase> &info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Runs, Replay, testing::ValuesIn(Cases()), [](const testing::TestParamInfo<ReplayCase> &info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 }  // namespace

@@ -156,7 +156,8 @@ TEST(GrowthRules, DirectionRuleTriesItsDirectionThenThePairThenAnyOpenOne) {
             SCOPED_TRACE(c.name + ", code " + std::to_string(code));
             EngineRun run(5, 5);
             OccupyNeighbours(run, 2, 2, c.occupied);
-            CloseSemaphores(run, IsPreferedDirectionCode(code) ? kPreferedDirectionItem : kStrictDirectionItem, c.closed);
+            CloseSemaphores(run, IsPreferedDirectionCode(code) ? kPreferedDirectionItem : kStrictDirectionItem,
+                            c.closed);
             EXPECT_EQ(Outcomes(run, code, 2, 2), c.expected);
         }
     }
@@ -297,9 +298,9 @@ TEST(GrowthRules, GuideRulesFollowTheNearestGuideValue) {
         run.settings().intensityRangeLow = c.rangeLow;
         run.settings().intensityRangeHigh = c.rangeHigh;
         AutomataBuffers &b = run.buffers();
-        WorkImage *guide = c.code == kTrackTileCode   ? guides.tile.get()
+        WorkImage *guide = c.code == kTrackTileCode        ? guides.tile.get()
                            : c.code == kTrackIntensityCode ? b.intensityImage.get()
-                                          : b.momentMaskImage.get();
+                                                           : b.momentMaskImage.get();
         *run.GrayAt(guide, 2, 2) = c.cellValue;
         for (int32_t d = 0; d < 8; ++d) *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = around[d];
         OccupyNeighbours(run, 2, 2, c.occupied);
@@ -384,7 +385,7 @@ TEST(GrowthRules, RandomChoicesFollowTheirDraws) {
         EngineRun run(5, 5);
         GuidePictures guides(run, c.targetX, c.targetY);
         OccupyNeighbours(run, c.x, c.y, c.occupied);
-        const int32_t item = c.code == kRandomDirectionCode ? kRandomDirectionItem
+        const int32_t item = c.code == kRandomDirectionCode  ? kRandomDirectionItem
                              : IsStrictDirectionCode(c.code) ? kStrictDirectionItem
                              : c.code == kAttractCode        ? kAttractItem
                                                              : kImplodeItem;
@@ -413,11 +414,12 @@ TEST(GrowthRules, GuideRulesStartAtTheDrawnDirectionAndKeepTheFirstOfATie) {
             GuidePictures guides(run, 0.0f, 0.0f);
             run.settings().colorTolerance = 24;
             AutomataBuffers &b = run.buffers();
-            WorkImage *guide = code == kTrackTileCode   ? guides.tile.get()
+            WorkImage *guide = code == kTrackTileCode        ? guides.tile.get()
                                : code == kTrackIntensityCode ? b.intensityImage.get()
-                                            : b.momentMaskImage.get();
+                                                             : b.momentMaskImage.get();
             // Reference 100 (the cell's value) for tile and intensity, 255 for the stroke mask.
-            const uint8_t near = code == kMomentStrokeCode ? 250 : 103, alsoNear = code == kMomentStrokeCode ? 250 : 97, far = code == kMomentStrokeCode ? 200 : 160;
+            const uint8_t near = code == kMomentStrokeCode ? 250 : 103, alsoNear = code == kMomentStrokeCode ? 250 : 97,
+                          far = code == kMomentStrokeCode ? 200 : 160;
             *run.GrayAt(guide, 2, 2) = code == kMomentStrokeCode ? 255 : 100;
             for (int32_t d = 0; d < 8; ++d)
                 *run.GrayAt(guide, 2 + kStepX[d], 2 + kStepY[d]) = d == 1 ? near : d == 5 ? alsoNear : far;
@@ -464,7 +466,8 @@ TEST(GrowthRules, EachGuideRuleReadsItsOwnPicture) {
     fill(guides.tile.get(), 100, {{2, 100}, {7, 52}}, 200);
     fill(b.intensityImage.get(), 52, {{6, 52}}, 0);
     fill(b.momentMaskImage.get(), 255, {{4, 254}}, 10);
-    const std::pair<int32_t, int32_t> expectations[] = {{kTrackTileCode, 2}, {kTrackIntensityCode, 6}, {kMomentStrokeCode, 4}};
+    const std::pair<int32_t, int32_t> expectations[] = {
+        {kTrackTileCode, 2}, {kTrackIntensityCode, 6}, {kMomentStrokeCode, 4}};
     for (auto [code, expected] : expectations) {
         run.Script({0});
         EXPECT_EQ(run.Choose(code, 2, 2), expected) << "code " << code;
@@ -481,6 +484,7 @@ TEST(GrowthRules, FreeNeighboursAreThoseOfTheNextCellGrid) {
             *takenInCells.GrayAt(takenInCells.cells.get(), 1 + kStepX[d], 1 + kStepY[d]) = 192;
         }
         EXPECT_EQ(Outcomes(takenInNext, code, 1, 1), Directions{6}) << "code " << code;
-        EXPECT_EQ(Outcomes(takenInCells, code, 1, 1), code == kRandomDirectionCode ? kAll : Directions{2}) << "code " << code;
+        EXPECT_EQ(Outcomes(takenInCells, code, 1, 1), code == kRandomDirectionCode ? kAll : Directions{2})
+            << "code " << code;
     }
 }

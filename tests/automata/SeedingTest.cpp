@@ -230,12 +230,9 @@ TEST(SeedingStage, RangeSeedingPlantsOnlyInsideTheRange) {
         bool seeded, allRetired;
     };
     const std::vector<Case> cases = {
-        {"grey inside", 50, 200, false, true, false},
-        {"grey on the bounds", 100, 100, false, true, false},
-        {"grey outside", 101, 200, false, false, false},
-        {"low above high", 200, 50, false, false, false},
-        {"low above high, fixed", 200, 50, true, false, true},
-        {"grey inside, fixed", 50, 200, true, true, false},
+        {"grey inside", 50, 200, false, true, false},          {"grey on the bounds", 100, 100, false, true, false},
+        {"grey outside", 101, 200, false, false, false},       {"low above high", 200, 50, false, false, false},
+        {"low above high, fixed", 200, 50, true, false, true}, {"grey inside, fixed", 50, 200, true, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,9 +373,9 @@ TEST(SeedingStage, AttractorMapsHoldTheNearestPointOfTheSurroundingTiles) {
         int32_t width, height, window, usedWindow;
     };
     const std::vector<Case> cases = {
-        {7, 5, 2, 2},      {31, 17, 4, 4},  {12, 9, 3, 4},  // a height divisible by the window
-        {9, 8, 4, 5},      {6, 6, 2, 3},                    // 3 divides 6 too: a table row no tile fills
-        {5, 3, 10, 10},    {1, 1, 1, 2},    {8, 5, 0, 2},   // window larger than the picture; below 1
+        {7, 5, 2, 2},     {31, 17, 4, 4}, {12, 9, 3, 4},  // a height divisible by the window
+        {9, 8, 4, 5},     {6, 6, 2, 3},                   // 3 divides 6 too: a table row no tile fills
+        {5, 3, 10, 10},   {1, 1, 1, 2},   {8, 5, 0, 2},   // window larger than the picture; below 1
         {40, 30, 10, 11},
     };
     for (const Case &c : cases) {

@@ -122,9 +122,9 @@ TEST(EngineState, NeighbourOffsetsClampAtBordersAndCanWrap) {
         int32_t width, height, x, y;
         bool wrap;
     };
-    for (const Case c : {Case{1, 1, 0, 0, false}, Case{3, 3, 1, 1, false}, Case{3, 3, 2, 2, false},
-                         Case{3, 3, 0, 0, false}, Case{5, 2, 4, 0, false}, Case{3, 3, 0, 0, true},
-                         Case{5, 3, 4, 2, true}}) {
+    for (const Case c :
+         {Case{1, 1, 0, 0, false}, Case{3, 3, 1, 1, false}, Case{3, 3, 2, 2, false}, Case{3, 3, 0, 0, false},
+          Case{5, 2, 4, 0, false}, Case{3, 3, 0, 0, true}, Case{5, 3, 4, 2, true}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at (" << c.x << ", " << c.y << ")"
                                         << (c.wrap ? " wrapped" : ""));
         EngineRun run(c.width, c.height);
@@ -164,8 +164,8 @@ TEST(EngineState, RandomBelowIsUniform) {
     };
     CellAutomata engine;
     engine.SeedRandom(7);
-    for (const Case c : {Case{2, 2, 15.1}, Case{3, 3, 18.4}, Case{7, 7, 27.9}, Case{8, 8, 29.9},
-                         Case{101, 101, 162.0}, Case{1610612736, 3, 18.4}}) {
+    for (const Case c : {Case{2, 2, 15.1}, Case{3, 3, 18.4}, Case{7, 7, 27.9}, Case{8, 8, 29.9}, Case{101, 101, 162.0},
+                         Case{1610612736, 3, 18.4}}) {
         const int32_t draws = 2000 * c.buckets;
         std::vector<int32_t> counts(c.buckets);
         for (int32_t i = 0; i < draws; ++i) {

@@ -73,18 +73,18 @@ void MultisliderInputTest::drag_data() {
     const QList<double> panel{50, 200, 125};
     const auto L = Qt::LeftButton;
     // The low thumb's centre point is x = 59; a move there puts PosLeft on that pixel's value.
-    QTest::newRow("low thumb, no movement") << false << false << panel << L << QPoint(59, 9) << 59
-                                            << QList<double>{ValueAt(59), 200, 125} << 1;
-    QTest::newRow("low thumb off-centre keeps the offset") << false << false << panel << L << QPoint(55, 3) << 75
-                                                           << QList<double>{ValueAt(79), 200, 125} << 1;
+    QTest::newRow("low thumb, no movement")
+        << false << false << panel << L << QPoint(59, 9) << 59 << QList<double>{ValueAt(59), 200, 125} << 1;
+    QTest::newRow("low thumb off-centre keeps the offset")
+        << false << false << panel << L << QPoint(55, 3) << 75 << QList<double>{ValueAt(79), 200, 125} << 1;
     QTest::newRow("low thumb stops at the high thumb, pushing the centre")
         << false << false << panel << L << QPoint(59, 9) << 250 << QList<double>{200, 200, 200} << 1;
-    QTest::newRow("low thumb stops at PosMin") << false << false << panel << L << QPoint(59, 9) << -50
-                                               << QList<double>{0, 200, 125} << 1;
-    QTest::newRow("high thumb stops at PosMax") << false << false << panel << L << QPoint(195, 9) << 400
-                                                << QList<double>{50, 255, 125} << 1;
-    QTest::newRow("high thumb stops at the low thumb") << false << false << panel << L << QPoint(195, 9) << 0
-                                                       << QList<double>{50, 50, 50} << 1;
+    QTest::newRow("low thumb stops at PosMin")
+        << false << false << panel << L << QPoint(59, 9) << -50 << QList<double>{0, 200, 125} << 1;
+    QTest::newRow("high thumb stops at PosMax")
+        << false << false << panel << L << QPoint(195, 9) << 400 << QList<double>{50, 255, 125} << 1;
+    QTest::newRow("high thumb stops at the low thumb")
+        << false << false << panel << L << QPoint(195, 9) << 0 << QList<double>{50, 50, 50} << 1;
     QTest::newRow("right button drags too") << false << false << panel << Qt::RightButton << QPoint(195, 9) << 150
                                             << QList<double>{50, ValueAt(150), 125} << 1;
     // The range area spans x = 67..186 with its centre point at 127: the pointer holds the middle.
@@ -92,26 +92,26 @@ void MultisliderInputTest::drag_data() {
                                         << QList<double>{ValueAt(127) - 75, ValueAt(127) + 75, ValueAt(127)} << 1;
     QTest::newRow("range by ten pixels") << false << false << panel << L << QPoint(100, 2) << 110
                                          << QList<double>{ValueAt(137) - 75, ValueAt(137) + 75, ValueAt(137)} << 1;
-    QTest::newRow("range stops whole at PosMax") << false << false << panel << L << QPoint(127, 9) << 400
-                                                 << QList<double>{105, 255, 180} << 1;
-    QTest::newRow("range stops whole at PosMin") << false << false << panel << L << QPoint(127, 9) << -100
-                                                 << QList<double>{0, 150, 75} << 1;
-    QTest::newRow("centre thumb when shown") << true << false << panel << L << QPoint(127, 9) << 137
-                                             << QList<double>{50, 200, ValueAt(137)} << 1;
-    QTest::newRow("centre thumb held inside the range") << true << false << panel << L << QPoint(127, 9) << 250
-                                                        << QList<double>{50, 200, 200} << 1;
+    QTest::newRow("range stops whole at PosMax")
+        << false << false << panel << L << QPoint(127, 9) << 400 << QList<double>{105, 255, 180} << 1;
+    QTest::newRow("range stops whole at PosMin")
+        << false << false << panel << L << QPoint(127, 9) << -100 << QList<double>{0, 150, 75} << 1;
+    QTest::newRow("centre thumb when shown")
+        << true << false << panel << L << QPoint(127, 9) << 137 << QList<double>{50, 200, ValueAt(137)} << 1;
+    QTest::newRow("centre thumb held inside the range")
+        << true << false << panel << L << QPoint(127, 9) << 250 << QList<double>{50, 200, 200} << 1;
     // Inverted, the thumb at the low coordinate (x = 64) shows and edits PosRight.
-    QTest::newRow("inverted low thumb edits PosRight") << false << true << panel << L << QPoint(64, 9) << 44
-                                                       << QList<double>{50, 255 - ValueAt(44), 125} << 1;
+    QTest::newRow("inverted low thumb edits PosRight")
+        << false << true << panel << L << QPoint(64, 9) << 44 << QList<double>{50, 255 - ValueAt(44), 125} << 1;
     QTest::newRow("equal thumbs: the low one is grabbed and cannot pass")
-        << false << false << QList<double>{100, 100, 100} << L << QPoint(105, 9) << 125
-        << QList<double>{100, 100, 100} << 0;
-    QTest::newRow("equal thumbs: the low one moves down") << false << false << QList<double>{100, 100, 100} << L
-                                                          << QPoint(105, 9) << 85
-                                                          << QList<double>{ValueAt(85), 100, 100} << 1;
+        << false << false << QList<double>{100, 100, 100} << L << QPoint(105, 9) << 125 << QList<double>{100, 100, 100}
+        << 0;
+    QTest::newRow("equal thumbs: the low one moves down")
+        << false << false << QList<double>{100, 100, 100} << L << QPoint(105, 9) << 85
+        << QList<double>{ValueAt(85), 100, 100} << 1;
     QTest::newRow("left margin: no drag") << false << false << panel << L << QPoint(5, 9) << 100 << panel << 0;
-    QTest::newRow("gap between thumb and range: no drag") << false << false << panel << L << QPoint(66, 9) << 100
-                                                          << panel << 0;
+    QTest::newRow("gap between thumb and range: no drag")
+        << false << false << panel << L << QPoint(66, 9) << 100 << panel << 0;
     QTest::newRow("tick row: no drag") << false << false << panel << L << QPoint(127, 22) << 100 << panel << 0;
 }
 
@@ -175,42 +175,39 @@ void MultisliderInputTest::keys_data() {
                                       << QList<double>{50, 201, 126} << true;
     QTest::newRow("panel: two Right") << true << false << true << panel << int(Qt::Key_Right) << none << 2
                                       << QList<double>{51, 203, 127} << true;
-    QTest::newRow("Left moves the range down, centre along") << true << false << false << panel << int(Qt::Key_Left)
-                                                             << none << 1
-                                                             << QList<double>{44 * kStep, 180 * kStep, 44 * kStep + 75}
-                                                             << true;
-    QTest::newRow("Left at PosMin: consumed, no move") << true << false << false << QList<double>{0, 100, 50}
-                                                       << int(Qt::Key_Left) << none << 1 << QList<double>{0, 100, 50}
-                                                       << true;
-    QTest::newRow("Right at PosMax: consumed, no move") << true << false << false << QList<double>{100, 255, 150}
-                                                        << int(Qt::Key_Right) << none << 1
-                                                        << QList<double>{100, 255, 150} << true;
-    QTest::newRow("Shift moves only PosRight") << true << false << false << panel << int(Qt::Key_Right)
-                                               << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1
-                                               << QList<double>{45 * kStep, 182 * kStep, 45 * kStep + 75} << true;
+    QTest::newRow("Left moves the range down, centre along")
+        << true << false << false << panel << int(Qt::Key_Left) << none << 1
+        << QList<double>{44 * kStep, 180 * kStep, 44 * kStep + 75} << true;
+    QTest::newRow("Left at PosMin: consumed, no move")
+        << true << false << false << QList<double>{0, 100, 50} << int(Qt::Key_Left) << none << 1
+        << QList<double>{0, 100, 50} << true;
+    QTest::newRow("Right at PosMax: consumed, no move")
+        << true << false << false << QList<double>{100, 255, 150} << int(Qt::Key_Right) << none << 1
+        << QList<double>{100, 255, 150} << true;
+    QTest::newRow("Shift moves only PosRight")
+        << true << false << false << panel << int(Qt::Key_Right) << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1
+        << QList<double>{45 * kStep, 182 * kStep, 45 * kStep + 75} << true;
     QTest::newRow("Shift down with the thumbs together passes PosLeft")
         << true << false << false << QList<double>{100, 100, 100} << int(Qt::Key_Left)
         << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << QList<double>{91 * kStep, 90 * kStep, 90 * kStep} << true;
-    QTest::newRow("Ctrl moves the centre above PosMax") << true << false << false << QList<double>{50, 200, 255}
-                                                        << int(Qt::Key_Right)
-                                                        << Qt::KeyboardModifiers(Qt::ControlModifier) << 1
-                                                        << QList<double>{50, 200, 232 * kStep} << true;
-    QTest::newRow("Ctrl and Shift: Ctrl wins") << true << false << false << QList<double>{50, 200, 0}
-                                               << int(Qt::Key_Left)
-                                               << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 1
-                                               << QList<double>{50, 200, 0} << true;
-    QTest::newRow("inverted: Left raises the values") << true << true << true << panel << int(Qt::Key_Left) << none
-                                                      << 1 << QList<double>{50, 201, 126} << true;
+    QTest::newRow("Ctrl moves the centre above PosMax")
+        << true << false << false << QList<double>{50, 200, 255} << int(Qt::Key_Right)
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << QList<double>{50, 200, 232 * kStep} << true;
+    QTest::newRow("Ctrl and Shift: Ctrl wins")
+        << true << false << false << QList<double>{50, 200, 0} << int(Qt::Key_Left)
+        << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << 1 << QList<double>{50, 200, 0} << true;
+    QTest::newRow("inverted: Left raises the values")
+        << true << true << true << panel << int(Qt::Key_Left) << none << 1 << QList<double>{50, 201, 126} << true;
     QTest::newRow("inverted: Right lowers them") << true << true << false << panel << int(Qt::Key_Right) << none << 1
                                                  << QList<double>{44 * kStep, 180 * kStep, 44 * kStep + 75} << true;
-    QTest::newRow("vertical: Down raises the values") << false << false << true << panel << int(Qt::Key_Down)
-                                                      << none << 1 << QList<double>{50, 201, 126} << true;
-    QTest::newRow("vertical inverted: Up raises the values") << false << true << true << panel << int(Qt::Key_Up)
-                                                             << none << 1 << QList<double>{50, 201, 126} << true;
-    QTest::newRow("vertical: Right is not a value key") << false << false << false << panel << int(Qt::Key_Right)
-                                                        << none << 1 << panel << false;
-    QTest::newRow("horizontal: Up is not a value key") << true << false << false << panel << int(Qt::Key_Up) << none
-                                                       << 1 << panel << false;
+    QTest::newRow("vertical: Down raises the values")
+        << false << false << true << panel << int(Qt::Key_Down) << none << 1 << QList<double>{50, 201, 126} << true;
+    QTest::newRow("vertical inverted: Up raises the values")
+        << false << true << true << panel << int(Qt::Key_Up) << none << 1 << QList<double>{50, 201, 126} << true;
+    QTest::newRow("vertical: Right is not a value key")
+        << false << false << false << panel << int(Qt::Key_Right) << none << 1 << panel << false;
+    QTest::newRow("horizontal: Up is not a value key")
+        << true << false << false << panel << int(Qt::Key_Up) << none << 1 << panel << false;
     QTest::newRow("a letter passes") << true << false << false << panel << int(Qt::Key_A) << none << 1 << panel
                                      << false;
 }

@@ -232,8 +232,10 @@ void MultisliderModelTest::topLeftTicksShiftTheStrip_data() {
     QTest::addColumn<TTickMarks>("ticks");
     QTest::addColumn<TRect>("strip");
     QTest::addColumn<TRect>("bounds");
-    QTest::newRow("horizontal, below") << true << TMultiSlider::tmBottomRight << TRect{0, 0, 200, 19} << TRect{0, 0, 200, 25};
-    QTest::newRow("horizontal, above") << true << TMultiSlider::tmTopLeft << TRect{0, 8, 200, 27} << TRect{0, 0, 200, 27};
+    QTest::newRow("horizontal, below") << true << TMultiSlider::tmBottomRight << TRect{0, 0, 200, 19}
+                                       << TRect{0, 0, 200, 25};
+    QTest::newRow("horizontal, above") << true << TMultiSlider::tmTopLeft << TRect{0, 8, 200, 27}
+                                       << TRect{0, 0, 200, 27};
     QTest::newRow("horizontal, both") << true << TMultiSlider::tmBoth << TRect{0, 8, 200, 27} << TRect{0, 0, 200, 33};
     QTest::newRow("vertical, left") << false << TMultiSlider::tmTopLeft << TRect{6, 0, 25, 200} << TRect{0, 0, 25, 200};
     QTest::newRow("vertical, both") << false << TMultiSlider::tmBoth << TRect{6, 0, 25, 200} << TRect{0, 0, 33, 200};

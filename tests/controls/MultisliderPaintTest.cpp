@@ -54,9 +54,9 @@ QString MultisliderPaintTest::Runs(const QImage &image, const QString &line) {
         last = words[2].section('-', 1, 1).toInt();
     }
     const std::pair<QColor, QChar> legend[] = {
-        {kBackground, '.'}, {kFace, 'f'},  {kText, 't'},          {kShadow, 's'},
-        {kHighlightBtn, 'h'}, {kDarkShadow, 'd'}, {kLight, 'l'}, {QColor(Qt::red), 'r'},
-        {kSelection, 'b'},  {QColor(0, 128, 0), 'g'}, {QColor(Qt::yellow), 'y'}};
+        {kBackground, '.'},       {kFace, 'f'},  {kText, 't'},           {kShadow, 's'},    {kHighlightBtn, 'h'},
+        {kDarkShadow, 'd'},       {kLight, 'l'}, {QColor(Qt::red), 'r'}, {kSelection, 'b'}, {QColor(0, 128, 0), 'g'},
+        {QColor(Qt::yellow), 'y'}};
     QString letters;
     for (int i = first; i <= last; ++i) {
         const QColor c(isRow ? image.pixel(i, at) : image.pixel(at, i));
@@ -225,9 +225,11 @@ void MultisliderPaintTest::ticks_data() {
     for (int v = 0; v <= 240; v += 20) every20 << v;
     every20 << 255;
     QTest::newRow("panel: every 20 and 255") << TMultiSlider::tmBottomRight << 20.0 << 22 << every20;
-    QTest::newRow("steps reaching PosMax") << TMultiSlider::tmBottomRight << 85.0 << 22 << QList<double>{0, 85, 170, 255};
+    QTest::newRow("steps reaching PosMax")
+        << TMultiSlider::tmBottomRight << 85.0 << 22 << QList<double>{0, 85, 170, 255};
     QTest::newRow("zero frequency: ends only") << TMultiSlider::tmBottomRight << 0.0 << 22 << QList<double>{0, 255};
-    QTest::newRow("negative frequency: ends only") << TMultiSlider::tmBottomRight << -5.0 << 22 << QList<double>{0, 255};
+    QTest::newRow("negative frequency: ends only")
+        << TMultiSlider::tmBottomRight << -5.0 << 22 << QList<double>{0, 255};
     QTest::newRow("above the strip") << TMultiSlider::tmTopLeft << 100.0 << 3 << QList<double>{0, 100, 200, 255};
     QTest::newRow("none") << TMultiSlider::tmNone << 20.0 << 22 << QList<double>{};
 }
@@ -326,34 +328,35 @@ void MultisliderPaintTest::verticalCrossSections_data() {
     // the thumbs' inner edges; raised thumbs with the corner in the background and the arrows
     // pointing inwards.
     QTest::newRow("raised") << true << false << 0.0 << TMultiSlider::ds100 << false
-                            << QStringList{"col 0: 53. 12l 1s 123. 12l 1s 57.",
-                                           "col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 122b 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
-                                           "row 30: 3. 1s 1d 9r 1l 1h 3.",
-                                           "row 52: 1. 17l 1s",
-                                           "row 56: 1l 1h 4f 7t 4f 1s 1d",
-                                           "row 61: 1l 1h 7f 1t 7f 1s 1d",
-                                           "row 100: 2. 15b 2.",
-                                           "row 197: 1l 1h 4f 6t 5f 1s 1d",
-                                           "row 245: 3. 13h 3."};
+                            << QStringList{
+                                   "col 0: 53. 12l 1s 123. 12l 1s 57.",
+                                   "col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 122b 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
+                                   "row 30: 3. 1s 1d 9r 1l 1h 3.",
+                                   "row 52: 1. 17l 1s",
+                                   "row 56: 1l 1h 4f 7t 4f 1s 1d",
+                                   "row 61: 1l 1h 7f 1t 7f 1s 1d",
+                                   "row 100: 2. 15b 2.",
+                                   "row 197: 1l 1h 4f 6t 5f 1s 1d",
+                                   "row 245: 3. 13h 3."};
     // Without the 3-D look the track is outlined in text at x 4 and 14, from y 15 to 243, one
     // pixel shorter at each end than the raised track; thumbs are flat with four shadow corners.
     QTest::newRow("flat") << false << false << 0.0 << TMultiSlider::ds100 << false
                           << QStringList{"col 0: 52. 1s 12t 1s 122. 1s 12t 1s 57.",
                                          "col 9: 15. 1t 36r 1t 3f 6t 3f 1t 122b 1t 3f 6t 3f 1t 41r 1t 15.",
-                                         "row 30: 4. 1t 9r 1t 4.",
-                                         "row 100: 2. 15b 2.",
-                                         "row 245: 19."};
+                                         "row 30: 4. 1t 9r 1t 4.", "row 100: 2. 15b 2.", "row 245: 19."};
     // PosCenter 125 at y 127: the centre thumb covers 120..133 with its triangles in rows 123..126
     // and 128..131; the two parts of the range cover x 5..13, in RangeColor above and RangeColor2
     // below the centre thumb.
-    QTest::newRow("centre") << true << true << 0.0 << TMultiSlider::ds100 << false
-                            << QStringList{"col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 54b 1l 1h 1f 4t 1f 4t 1s 1d 54g 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
-                                           "col 12: 14. 1s 1d 36r 1l 1h 2f 1t 7f 1s 1d 54b 1l 1h 4f 1t 1f 1t 3f 1s 1d 54g 1l 1h 10f 1s 1d 42r 1l 1h 13.",
-                                           "row 100: 3. 1s 1d 9b 1l 1h 3.",
-                                           "row 123: 1l 1h 7f 1t 7f 1s 1d",
-                                           "row 127: 1l 1h 15f 1s 1d",
-                                           "row 131: 1l 1h 7f 1t 7f 1s 1d",
-                                           "row 150: 3. 1s 1d 9g 1l 1h 3."};
+    QTest::newRow("centre")
+        << true << true << 0.0 << TMultiSlider::ds100 << false
+        << QStringList{
+               "col 9: 14. 1s 1d 36r 1l 1h 2f 6t 2f 1s 1d 54b 1l 1h 1f 4t 1f 4t 1s 1d 54g 1l 1h 2f 6t 2f 1s 1d 42r 1l 1h 13.",
+               "col 12: 14. 1s 1d 36r 1l 1h 2f 1t 7f 1s 1d 54b 1l 1h 4f 1t 1f 1t 3f 1s 1d 54g 1l 1h 10f 1s 1d 42r 1l 1h 13.",
+               "row 100: 3. 1s 1d 9b 1l 1h 3.",
+               "row 123: 1l 1h 7f 1t 7f 1s 1d",
+               "row 127: 1l 1h 15f 1s 1d",
+               "row 131: 1l 1h 7f 1t 7f 1s 1d",
+               "row 150: 3. 1s 1d 9g 1l 1h 3."};
     // VisualMin 100 and VisualMax 150 at y 105 and 150: the marker covers x 5..13, y 105..148.
     QTest::newRow("marker") << true << false << 150.0 << TMultiSlider::ds100 << false
                             << QStringList{"col 9 46-205: 6r 1l 1h 2f 6t 2f 1s 1d 39b 44y 39b 1l 1h 2f 6t 2f 1s 1d 4r",
@@ -364,12 +367,10 @@ void MultisliderPaintTest::verticalCrossSections_data() {
                             << QStringList{"col 9 62-72: 2f 1s 1d 1y 1b 1y 1b 1y 1b 1y",
                                            "col 9 184-192: 1y 1b 1y 1b 1y 1h 2f 1t",
                                            "col 12 46-205: 6r 1l 1h 2f 1t 7f 1s 1d 122b 1l 1h 10f 1s 1d 4r",
-                                           "row 100: 2. 3b 1y 1b 1y 1b 1y 1b 1y 1b 1y 3b 2.",
-                                           "row 101: 2. 15b 2."};
-    QTest::newRow("dragging the low thumb") << true << false << 0.0 << TMultiSlider::ds100 << true
-                                            << QStringList{"col 0: 52. 1s 12t 1s 123. 12l 1s 57.",
-                                                           "row 53: 1t 17f 1t",
-                                                           "row 189: 1l 16h 1s 1d"};
+                                           "row 100: 2. 3b 1y 1b 1y 1b 1y 1b 1y 1b 1y 3b 2.", "row 101: 2. 15b 2."};
+    QTest::newRow("dragging the low thumb")
+        << true << false << 0.0 << TMultiSlider::ds100 << true
+        << QStringList{"col 0: 52. 1s 12t 1s 123. 12l 1s 57.", "row 53: 1t 17f 1t", "row 189: 1l 16h 1s 1d"};
 }
 
 void MultisliderPaintTest::verticalCrossSections() {

@@ -13,14 +13,14 @@
 
 namespace fixture {
 
-inline const QColor kBackground(210, 220, 190);  // the form's colour (GetParentColor)
-inline const QColor kFace(200, 200, 200);        // clBtnFace
-inline const QColor kText(0, 0, 0);              // clBtnText
-inline const QColor kShadow(128, 128, 128);      // clBtnShadow
-inline const QColor kHighlightBtn(255, 255, 255); // clBtnHighlight
-inline const QColor kDarkShadow(64, 64, 64);     // cl3DDkShadow
-inline const QColor kLight(230, 230, 230);       // cl3DLight
-inline const QColor kSelection(0, 0, 160);       // clHighlight
+inline const QColor kBackground(210, 220, 190);    // the form's colour (GetParentColor)
+inline const QColor kFace(200, 200, 200);          // clBtnFace
+inline const QColor kText(0, 0, 0);                // clBtnText
+inline const QColor kShadow(128, 128, 128);        // clBtnShadow
+inline const QColor kHighlightBtn(255, 255, 255);  // clBtnHighlight
+inline const QColor kDarkShadow(64, 64, 64);       // cl3DDkShadow
+inline const QColor kLight(230, 230, 230);         // cl3DLight
+inline const QColor kSelection(0, 0, 160);         // clHighlight
 
 inline QPalette DistinctPalette() {
     QPalette p;

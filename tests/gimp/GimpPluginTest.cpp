@@ -28,7 +28,8 @@ QImage TranslucentChelsea() {
     QImage picture = QImage(Sample("chelsea.png")).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) row[x] = (row[x] & 0x00FFFFFFu) | static_cast<QRgb>(1 + (x + 3 * y) % 255) << 24;
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = (row[x] & 0x00FFFFFFu) | static_cast<QRgb>(1 + (x + 3 * y) % 255) << 24;
     }
     return picture;
 }
@@ -41,10 +42,12 @@ protected:
         const QDir root(folder_->path());
         // A profile of its own: nothing of the user's GIMP is read or written, and only the
         // plug-ins the batch needs are queried at start.
-        for (const char *sub : {"profile/gradients", "profile/brushes", "profile/patterns", "profile/palettes", "plug-ins", "out"})
+        for (const char *sub :
+             {"profile/gradients", "profile/brushes", "profile/patterns", "profile/palettes", "plug-ins", "out"})
             root.mkpath(QString::fromLatin1(sub));
         for (const char *plugin : {"script-fu", "file-png"})
-            QFile::link(QStringLiteral("/usr/lib/gimp/2.0/plug-ins/") + QString::fromLatin1(plugin), root.filePath(QStringLiteral("plug-ins/") + QString::fromLatin1(plugin)));
+            QFile::link(QStringLiteral("/usr/lib/gimp/2.0/plug-ins/") + QString::fromLatin1(plugin),
+                        root.filePath(QStringLiteral("plug-ins/") + QString::fromLatin1(plugin)));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("GIMP2_DIRECTORY"), root.filePath(QStringLiteral("profile")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -52,15 +55,18 @@ protected:
         QProcess install;
         install.setProcessEnvironment(environment);
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QStringLiteral("bash"), {QStringLiteral(INSTALL_SCRIPT), QStringLiteral("--build"), QStringLiteral(BUILD_DIR)});
+        install.start(QStringLiteral("bash"),
+                      {QStringLiteral(INSTALL_SCRIPT), QStringLiteral("--build"), QStringLiteral(BUILD_DIR)});
         install.waitForFinished(300000);
         log_ = QString::fromUtf8(install.readAll());
         Write(root.filePath(QStringLiteral("profile/gimprc")),
-              QStringLiteral("(plug-in-path \"%1:%2\")\n").arg(root.filePath(QStringLiteral("plug-ins")), root.filePath(QStringLiteral("profile/plug-ins"))));
+              QStringLiteral("(plug-in-path \"%1:%2\")\n")
+                  .arg(root.filePath(QStringLiteral("plug-ins")), root.filePath(QStringLiteral("profile/plug-ins"))));
         TranslucentChelsea().save(root.filePath(QStringLiteral("translucent.png")));
 
         const QString out = root.filePath(QStringLiteral("out"));
-        const QString script = QStringLiteral(R"((define (check name ok) (gimp-message (string-append "CHECK " name (if ok " yes" " no"))))
+        const QString script =
+            QStringLiteral(R"((define (check name ok) (gimp-message (string-append "CHECK " name (if ok " yes" " no"))))
 (define (open path) (car (gimp-file-load RUN-NONINTERACTIVE path path)))
 (define (layer-of image) (car (gimp-image-get-active-layer image)))
 (define (save image name)
@@ -88,23 +94,32 @@ protected:
     (check "bad-settings-refused" #f))
   (save image "bad.png"))
 )")
-                                   .arg(out, Sample("chelsea.png")).arg(kSeed).arg(QString::fromLatin1(kSettings), root.filePath(QStringLiteral("translucent.png")))
-                                   .arg(kSelection.x()).arg(kSelection.y()).arg(kSelection.width()).arg(kSelection.height());
+                .arg(out, Sample("chelsea.png"))
+                .arg(kSeed)
+                .arg(QString::fromLatin1(kSettings), root.filePath(QStringLiteral("translucent.png")))
+                .arg(kSelection.x())
+                .arg(kSelection.y())
+                .arg(kSelection.width())
+                .arg(kSelection.height());
         const QString scriptPath = root.filePath(QStringLiteral("checks.scm"));
         Write(scriptPath, script);
 
         QProcess gimp;
         gimp.setProcessEnvironment(environment);
         gimp.setProcessChannelMode(QProcess::MergedChannels);
-        gimp.start(QStringLiteral(GIMP_CONSOLE),
-                   {QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("--batch-interpreter"), QStringLiteral("plug-in-script-fu-eval"),
-                    QStringLiteral("-b"), QStringLiteral("(load \"%1\")").arg(scriptPath), QStringLiteral("-b"), QStringLiteral("(gimp-quit 0)")});
+        gimp.start(
+            QStringLiteral(GIMP_CONSOLE),
+            {QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("--batch-interpreter"),
+             QStringLiteral("plug-in-script-fu-eval"), QStringLiteral("-b"),
+             QStringLiteral("(load \"%1\")").arg(scriptPath), QStringLiteral("-b"), QStringLiteral("(gimp-quit 0)")});
         gimp.waitForFinished(300000);
         log_ += QString::fromUtf8(gimp.readAll());
 
         QProcess host;
-        QStringList arguments{QStringLiteral("--batch"), Sample("chelsea.png"), QStringLiteral("-o"), QDir(out).filePath(QStringLiteral("host.png")),
-                              QStringLiteral("--seed"), QString::number(kSeed), QStringLiteral("--contours"), QStringLiteral("--quiet")};
+        QStringList arguments{QStringLiteral("--batch"),    Sample("chelsea.png"),
+                              QStringLiteral("-o"),         QDir(out).filePath(QStringLiteral("host.png")),
+                              QStringLiteral("--seed"),     QString::number(kSeed),
+                              QStringLiteral("--contours"), QStringLiteral("--quiet")};
         for (const char *setting : kHostSettings) arguments << QStringLiteral("--set") << QString::fromLatin1(setting);
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(HOST_PROGRAM), arguments);
@@ -121,9 +136,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-    static QImage Result(const char *name) { return QImage(QDir(folder_->path()).filePath(QStringLiteral("out/") + QString::fromLatin1(name))); }
+    static QImage Result(const char *name) {
+        return QImage(QDir(folder_->path()).filePath(QStringLiteral("out/") + QString::fromLatin1(name)));
+    }
     static QString Log() { return log_; }
-    static bool Checked(const char *name) { return log_.contains(QStringLiteral("CHECK %1 yes").arg(QString::fromLatin1(name))); }
+    static bool Checked(const char *name) {
+        return log_.contains(QStringLiteral("CHECK %1 yes").arg(QString::fromLatin1(name)));
+    }
 
     // Counts pixels whose colour differs, inside and outside a rectangle.
     static void CountChanges(const QImage &a, const QImage &b, const QRect &rect, int *inside, int *outside) {
@@ -153,7 +172,8 @@ TEST_F(GimpPlugin, GivesMorvalenHostsResultPixelForPixelAndRepeatsIt) {
     const QImage original = QImage(Sample("chelsea.png")).convertToFormat(QImage::Format_RGB32);
     EXPECT_NE(host.convertToFormat(QImage::Format_RGB32), original) << "the settings must change the picture";
     EXPECT_EQ(whole.convertToFormat(QImage::Format_RGB32), host.convertToFormat(QImage::Format_RGB32));
-    EXPECT_EQ(repeat.convertToFormat(QImage::Format_RGB32), host.convertToFormat(QImage::Format_RGB32)) << "Repeat uses the last settings and seed";
+    EXPECT_EQ(repeat.convertToFormat(QImage::Format_RGB32), host.convertToFormat(QImage::Format_RGB32))
+        << "Repeat uses the last settings and seed";
 }
 
 TEST_F(GimpPlugin, ChangesNothingOutsideTheSelection) {
@@ -193,7 +213,8 @@ TEST_F(GimpPlugin, RefusesABadSettingByNameAndLeavesThePicture) {
     EXPECT_TRUE(Log().contains(QStringLiteral("no control named nosuchcontrol"))) << qPrintable(Log());
     const QImage bad = Result("bad.png");
     ASSERT_FALSE(bad.isNull()) << qPrintable(Log());
-    EXPECT_EQ(bad.convertToFormat(QImage::Format_RGB32), QImage(Sample("chelsea.png")).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(bad.convertToFormat(QImage::Format_RGB32),
+              QImage(Sample("chelsea.png")).convertToFormat(QImage::Format_RGB32));
 }
 
 }  // namespace

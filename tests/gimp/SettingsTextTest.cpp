@@ -26,13 +26,15 @@ TEST(SettingsText, SplitsItemsOnAnyWhitespaceAndKeepsQuotedSpaces) {
     for (const Case &c : cases) {
         QStringList items{"left over"};
         QString error;
-        EXPECT_TRUE(host::SplitSettings(QString::fromUtf8(c.text), &items, &error)) << c.text << ": " << qPrintable(error);
+        EXPECT_TRUE(host::SplitSettings(QString::fromUtf8(c.text), &items, &error))
+            << c.text << ": " << qPrintable(error);
         EXPECT_EQ(items, c.items) << c.text;
     }
 }
 
 TEST(SettingsText, JoinedItemsSplitBackAsTheyWere) {
-    const QStringList items{"edItera=40", "empty=", "cxMaskEdit5=- 2", R"(labStage.text=say "hi" \ )", "trackSeedRange=40:180"};
+    const QStringList items{"edItera=40", "empty=", "cxMaskEdit5=- 2", R"(labStage.text=say "hi" \ )",
+                            "trackSeedRange=40:180"};
     const QString text = host::JoinSettings(items);
     QStringList back;
     QString error;

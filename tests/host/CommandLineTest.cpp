@@ -14,9 +14,28 @@ QStringList Args(std::initializer_list<const char *> words) {
 }
 
 TEST(CommandLine, ReadsABatchJobWithEveryOption) {
-    const auto parsed = ParseCommandLine(Args({"--batch", "a.png", "b.jpg", "-o", "out", "--set", "edItera=5", "--set=listSack=0,2",
-                                               "--seed", "42", "--contours", "--tile", "t.png", "--module=m.ppi", "--max-megapixels",
-                                               "0.5", "--png-level", "9", "--quality=70", "--overwrite", "--timings", "-q"}));
+    const auto parsed = ParseCommandLine(Args({"--batch",
+                                               "a.png",
+                                               "b.jpg",
+                                               "-o",
+                                               "out",
+                                               "--set",
+                                               "edItera=5",
+                                               "--set=listSack=0,2",
+                                               "--seed",
+                                               "42",
+                                               "--contours",
+                                               "--tile",
+                                               "t.png",
+                                               "--module=m.ppi",
+                                               "--max-megapixels",
+                                               "0.5",
+                                               "--png-level",
+                                               "9",
+                                               "--quality=70",
+                                               "--overwrite",
+                                               "--timings",
+                                               "-q"}));
     ASSERT_TRUE(parsed.error.isEmpty()) << qPrintable(parsed.error);
     const host::HostOptions &o = parsed.options;
     EXPECT_TRUE(o.batch && o.contours && o.overwrite && o.timings && o.quiet);
@@ -64,8 +83,8 @@ TEST(CommandLine, RejectsBadUsageWithAMessageNamingTheProblem) {
     };
     for (const auto &c : cases) {
         const auto parsed = ParseCommandLine(Args(c.args));
-        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.message))) << Args(c.args).join(QLatin1Char(' ')).toStdString() << " -> "
-                                                                          << parsed.error.toStdString();
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.message)))
+            << Args(c.args).join(QLatin1Char(' ')).toStdString() << " -> " << parsed.error.toStdString();
     }
 }
 

@@ -48,10 +48,11 @@ TEST_P(EditorEffect, LastSettingsReopenTheToolWindowAsTheLastRunHadIt) {
     editor->OpenEffect();
     host::PanelAutomation panel(editor->ToolWindow());
     QString error;
-    const char *changes[] = {"edItera=77",       "rbtSeedRandom=1", "chkInactiveColor=1", "listSack=0,2",
-                             "comboKernels=1",   "listSack.currentRow=1", "Shape3=0", "shpInfectColor=#102030",
-                             "listSack.currentRow=0"};
-    for (const char *change : changes) ASSERT_TRUE(panel.Set(QString::fromLatin1(change), &error)) << change << ": " << error.toStdString();
+    const char *changes[] = {"edItera=77",   "rbtSeedRandom=1",        "chkInactiveColor=1",
+                             "listSack=0,2", "comboKernels=1",         "listSack.currentRow=1",
+                             "Shape3=0",     "shpInfectColor=#102030", "listSack.currentRow=0"};
+    for (const char *change : changes)
+        ASSERT_TRUE(panel.Set(QString::fromLatin1(change), &error)) << change << ": " << error.toStdString();
     const QStringList before = host::CaptureSettings(editor->ToolWindow());
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(editor->LastSettings(), before);

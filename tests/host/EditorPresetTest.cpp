@@ -23,7 +23,8 @@ protected:
     void Change(std::initializer_list<const char *> changes) {
         host::PanelAutomation panel(editor->ToolWindow());
         QString error;
-        for (const char *change : changes) ASSERT_TRUE(panel.Set(QString::fromLatin1(change), &error)) << change << ": " << error.toStdString();
+        for (const char *change : changes)
+            ASSERT_TRUE(panel.Set(QString::fromLatin1(change), &error)) << change << ": " << error.toStdString();
     }
     QList<host::PanelSetting> Settings() const { return host::ReadSettings(editor->ToolWindow()); }
 };
@@ -32,8 +33,8 @@ TEST_P(EditorPreset, SaveThenLoadGivesBackTheSettings) {
     editor->OpenEffect();
     ASSERT_NE(editor->ToolWindow(), nullptr);
     const QList<host::PanelSetting> defaults = Settings();
-    Change({"edItera=77", "rbtSeedRandom=1", "chkInactiveColor=1", "listSack=0,2", "comboKernels=1", "listSack.currentRow=1", "Shape3=0",
-            "shpInfectColor=#102030", "listSack.currentRow=0"});
+    Change({"edItera=77", "rbtSeedRandom=1", "chkInactiveColor=1", "listSack=0,2", "comboKernels=1",
+            "listSack.currentRow=1", "Shape3=0", "shpInfectColor=#102030", "listSack.currentRow=0"});
     const QList<host::PanelSetting> changed = Settings();
     const QString path = dir.filePath(QStringLiteral("look.preset"));
     ASSERT_TRUE(editor->SavePreset(path));
@@ -71,7 +72,8 @@ TEST_P(EditorPreset, ABadPresetIsReportedAndChangesNothing) {
 TEST_P(EditorPreset, TheCommandLinePaintsWhatTheEditorPainted) {
     editor->OpenEffect();
     ASSERT_NE(editor->ToolWindow(), nullptr);
-    Change({"edItera=40", "chkInactiveColor=1", "listSack.currentRow=1", "shpInfectColor=#102030", "listSack.currentRow=0"});
+    Change({"edItera=40", "chkInactiveColor=1", "listSack.currentRow=1", "shpInfectColor=#102030",
+            "listSack.currentRow=0"});
     QString error;
     ASSERT_TRUE(host::PanelAutomation(editor->ToolWindow()).SetSeed(7, &error)) << error.toStdString();
     const QString command = editor->BatchCommandLine();
@@ -85,8 +87,9 @@ TEST_P(EditorPreset, TheCommandLinePaintsWhatTheEditorPainted) {
     QFile::remove(output);
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("'%1'%2 --module '%3'")
-                                           .arg(QStringLiteral(HOST_PROGRAM), command.mid(command.indexOf(QLatin1Char(' '))), ModulePath())});
+                {QStringLiteral("-c"),
+                 QStringLiteral("'%1'%2 --module '%3'")
+                     .arg(QStringLiteral(HOST_PROGRAM), command.mid(command.indexOf(QLatin1Char(' '))), ModulePath())});
     ASSERT_TRUE(shell.waitForFinished(120000));
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(QImage(output).convertToFormat(QImage::Format_RGB32), Current());

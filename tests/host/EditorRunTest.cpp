@@ -112,7 +112,8 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
     EXPECT_GT(paints.paints, 0) << "no paint event reached the editor during the run";
 
     EXPECT_EQ(editor->Session().CompletedRuns(), 1) << "a click during the run was replayed";
-    EXPECT_EQ(host::PanelAutomation(tool).StageText(), QStringLiteral("Ready")) << "post-processing and the end of the run";
+    EXPECT_EQ(host::PanelAutomation(tool).StageText(), QStringLiteral("Ready"))
+        << "post-processing and the end of the run";
     EXPECT_NE(Current(), original) << "the result is the picture";
     EXPECT_TRUE(editor->Session().CanUndo()) << "an undo during the run acted";
     EXPECT_FALSE(stop->isVisible());
@@ -127,7 +128,8 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, EditorRun,
-                         ::testing::Values(RunCase{"StopButton", StopBy::kStopButton}, RunCase{"EscapeInEditor", StopBy::kEscapeInEditor},
+                         ::testing::Values(RunCase{"StopButton", StopBy::kStopButton},
+                                           RunCase{"EscapeInEditor", StopBy::kEscapeInEditor},
                                            RunCase{"EscapeInToolWindow", StopBy::kEscapeInToolWindow},
                                            RunCase{"NoStop", StopBy::kNothing}),
                          [](const ::testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });

@@ -13,8 +13,8 @@
 
 namespace {
 
-using editor_testing::EditorFixture;
 using editor_testing::DialogAnswer;
+using editor_testing::EditorFixture;
 
 class EditorSafety : public EditorFixture {};
 

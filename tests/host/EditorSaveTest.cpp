@@ -124,7 +124,8 @@ TEST_F(EditorSave, JpegQualityIsAskedOncePerSession) {
         editor->Session().Picture().save(&buffer, "JPEG", quality);
         return bytes.size();
     };
-    EXPECT_LT(std::abs(QFileInfo(jpeg).size() - encodedSize(40)), std::abs(QFileInfo(jpeg).size() - encodedSize(host::kDefaultQuality)))
+    EXPECT_LT(std::abs(QFileInfo(jpeg).size() - encodedSize(40)),
+              std::abs(QFileInfo(jpeg).size() - encodedSize(host::kDefaultQuality)))
         << "the quality given was not kept";
 }
 

@@ -40,8 +40,10 @@ DialogAnswer::DialogAnswer(DialogAnswer &&other) noexcept = default;
 DialogAnswer::Act DialogAnswer::Click(QMessageBox::StandardButton button) {
     return [button](QWidget *dialog) {
         auto *box = qobject_cast<QMessageBox *>(dialog);
-        if (box && box->button(button)) box->button(button)->click();
-        else dialog->close();
+        if (box && box->button(button))
+            box->button(button)->click();
+        else
+            dialog->close();
     };
 }
 

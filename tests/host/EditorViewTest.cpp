@@ -29,8 +29,8 @@ protected:
     QImage Shown() { return View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     void WheelAt(QPoint at, int delta) {
-        QWheelEvent wheel(at, View()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, View()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(View()->viewport(), &wheel);
     }
 };
@@ -61,9 +61,10 @@ TEST_F(EditorView, KeysStepThroughZoomLevelsAndBackToFitAndActualSize) {
         Qt::Key key;
         double scale;  // 0: fitted
     };
-    const Step steps[] = {{"1:1", Qt::Key_1, 1.0},       {"in", Qt::Key_Plus, 1.5},   {"in again", Qt::Key_Equal, 2.0},
-                          {"out", Qt::Key_Minus, 1.5},   {"out again", Qt::Key_Minus, 1.0}, {"below 100 %", Qt::Key_Minus, 2.0 / 3},
-                          {"fit", Qt::Key_0, 0.0}};
+    const Step steps[] = {
+        {"1:1", Qt::Key_1, 1.0},     {"in", Qt::Key_Plus, 1.5},         {"in again", Qt::Key_Equal, 2.0},
+        {"out", Qt::Key_Minus, 1.5}, {"out again", Qt::Key_Minus, 1.0}, {"below 100 %", Qt::Key_Minus, 2.0 / 3},
+        {"fit", Qt::Key_0, 0.0}};
     ASSERT_TRUE(Activate(editor.get()));
     for (const Step &step : steps) {
         QTest::keyClick(editor.get(), step.key, Qt::ControlModifier);
@@ -78,12 +79,15 @@ TEST_F(EditorView, KeysStepThroughZoomLevelsAndBackToFitAndActualSize) {
 
 TEST_F(EditorView, EnlargedPixelsStaySharp) {
     // A 4x4 checkerboard: any smoothing shows as a grey between black and white.
-    const QImage board = host_testing::MakePicture(4, 4, [](int x, int y) { return (x + y) % 2 ? Qt::white : Qt::black; });
+    const QImage board =
+        host_testing::MakePicture(4, 4, [](int x, int y) { return (x + y) % 2 ? Qt::white : Qt::black; });
     ASSERT_TRUE(board.save(dir.filePath(QStringLiteral("board.png"))));
     ASSERT_TRUE(editor->OpenPicture(dir.filePath(QStringLiteral("board.png"))));
     for (const double scale : {0.0, 8.0, 3.0}) {
-        if (scale == 0.0) View()->SetFit(true);
-        else View()->SetScale(scale);
+        if (scale == 0.0)
+            View()->SetFit(true);
+        else
+            View()->SetScale(scale);
         const QImage shown = Shown();
         const QRect rect = View()->PictureRect().intersected(shown.rect());
         ASSERT_GT(rect.width(), 4) << "the picture is shown enlarged";
@@ -128,7 +132,8 @@ TEST_F(EditorView, ComparesWithTheOriginalWholeOrSplit) {
 
     // Dragging the divider to the left edge shows the result everywhere.
     QWidget *canvas = View()->Canvas();
-    const QPoint divider = canvas->mapFrom(View()->viewport(), QPoint(rect.left() + rect.width() / 2, rect.center().y()));
+    const QPoint divider =
+        canvas->mapFrom(View()->viewport(), QPoint(rect.left() + rect.width() / 2, rect.center().y()));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, divider);
     QTest::mouseMove(canvas, divider - QPoint(rect.width(), 0));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, divider - QPoint(rect.width(), 0));

@@ -53,7 +53,8 @@ TEST(EditorWindow, RunsTheEffectFromItsMenuWithUndoAndRedo) {
     ASSERT_TRUE(undo != nullptr && redo != nullptr);
     EXPECT_TRUE(undo->isEnabled());
     undo->trigger();
-    EXPECT_EQ(editor.Session().Picture().convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(editor.Session().Picture().convertToFormat(QImage::Format_RGB32),
+              picture.convertToFormat(QImage::Format_RGB32));
     EXPECT_FALSE(editor.isWindowModified()) << "back at the saved picture";
     EXPECT_TRUE(redo->isEnabled());
     redo->trigger();

@@ -16,14 +16,16 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        original = QImage(host_testing::SamplePath(QStringLiteral("chelsea.png"))).convertToFormat(QImage::Format_RGB32);
+        original =
+            QImage(host_testing::SamplePath(QStringLiteral("chelsea.png"))).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(original.isNull());
     }
     // Runs the sample with the settings and returns the result (null when the run failed).
     QImage Paint(const QStringList &settings, const char *name = "out.png") {
-        QStringList arguments{QStringLiteral("--batch"), host_testing::SamplePath(QStringLiteral("chelsea.png")), QStringLiteral("-o"),
-                              dir.filePath(QString::fromLatin1(name)), QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
-                              QStringLiteral("--seed"), QStringLiteral("7")};
+        QStringList arguments{QStringLiteral("--batch"),  host_testing::SamplePath(QStringLiteral("chelsea.png")),
+                              QStringLiteral("-o"),       dir.filePath(QString::fromLatin1(name)),
+                              QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
+                              QStringLiteral("--seed"),   QStringLiteral("7")};
         for (const QString &setting : settings) arguments << QStringLiteral("--set") << setting;
         last = RunHost(arguments);
         if (last.exitCode != 0) return {};
@@ -55,7 +57,8 @@ TEST_F(EndToEnd, SettingsChangeThePictureWhereExpected) {
     } cases[] = {
         {"panel defaults", {}},
         {"seeding style: Bayer dither", {QStringLiteral("rbtSeedBayer=1"), QStringLiteral("edItera=200")}},
-        {"rule: closest colour", {QStringLiteral("listSack=3"), QStringLiteral("listSack.currentRow=3"), QStringLiteral("edItera=200")}},
+        {"rule: closest colour",
+         {QStringLiteral("listSack=3"), QStringLiteral("listSack.currentRow=3"), QStringLiteral("edItera=200")}},
     };
     for (const auto &c : cases) {
         const QImage result = Paint(c.settings);
@@ -68,7 +71,8 @@ TEST_F(EndToEnd, SettingsChangeThePictureWhereExpected) {
 TEST_F(EndToEnd, PostProcessingPaintsUninfectedPixelsInTheChosenColour) {
     const QRgb magenta = qRgb(255, 0, 255);
     ASSERT_EQ(CountColor(original, magenta), 0);
-    const QImage result = Paint({QStringLiteral("edItera=1"), QStringLiteral("chkInactiveColor=1"), QStringLiteral("colorPicker=#ff00ff")});
+    const QImage result = Paint(
+        {QStringLiteral("edItera=1"), QStringLiteral("chkInactiveColor=1"), QStringLiteral("colorPicker=#ff00ff")});
     ASSERT_FALSE(result.isNull()) << last.err.toStdString();
     // One sweep infects little: most of the picture is never reached and takes the colour.
     EXPECT_GT(CountColor(result, magenta), original.width() * original.height() / 4);

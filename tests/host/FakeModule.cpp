@@ -6,6 +6,7 @@
 #include "HostProtocol.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -118,7 +118,8 @@ class FakeWindow : public QWidget {
     Q_PROPERTY(qint64 randomSeed READ RandomSeed WRITE SetRandomSeed)
 
 public:
-    FakeWindow(HostCallback callback, intptr_t context, intptr_t tag) : callback_(callback), context_(context), tag_(tag) {
+    FakeWindow(HostCallback callback, intptr_t context, intptr_t tag)
+        : callback_(callback), context_(context), tag_(tag) {
         setObjectName(QStringLiteral("frmMorvalen"));
         setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);  // as the real tool window
         setAttribute(Qt::WA_DeleteOnClose);
@@ -157,19 +158,24 @@ public:
             shapes_[i] = shape;
         }
         auto *infect = static_cast<FakeShape *>(add(new FakeShape, "shpInfectColor"));
-        connect(infect, &FakeShape::brushColorChanged, this, [this](uint color) { ruleColors_[CurrentRule()] = color; });
+        connect(infect, &FakeShape::brushColorChanged, this,
+                [this](uint color) { ruleColors_[CurrentRule()] = color; });
         add(new FakeRange, "trackSeedRange");
         add(new FakeTrackBar, "trackAver");
         picker_ = static_cast<FakeColorPicker *>(add(new FakeColorPicker, "colorPicker"));
         stage_ = static_cast<QLabel *>(add(new QLabel(QStringLiteral("Ready")), "labStage"));
         add(new QLabel(QStringLiteral("0:00:00")), "labTime");
-        connect(static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Run")), "btnRun")), &QPushButton::clicked, this, &FakeWindow::btnRunClick);
-        connect(static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Undo")), "btnUndo")), &QPushButton::clicked, this,
-                [this] { callback_(context_, RequestUndo, 0, 0); });
-        connect(static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Get dominant color")), "btnGetDominant")), &QPushButton::clicked, this, [this] {
-            const auto *color = reinterpret_cast<const uint32_t *>(callback_(context_, RequestDominantColor, 0, 0));
-            if (color != nullptr) picker_->SetColor(QColor(int(*color & 0xFF), int(*color >> 8 & 0xFF), int(*color >> 16 & 0xFF)));
-        });
+        connect(static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Run")), "btnRun")),
+                &QPushButton::clicked, this, &FakeWindow::btnRunClick);
+        connect(static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Undo")), "btnUndo")),
+                &QPushButton::clicked, this, [this] { callback_(context_, RequestUndo, 0, 0); });
+        connect(
+            static_cast<QPushButton *>(add(new QPushButton(QStringLiteral("Get dominant color")), "btnGetDominant")),
+            &QPushButton::clicked, this, [this] {
+                const auto *color = reinterpret_cast<const uint32_t *>(callback_(context_, RequestDominantColor, 0, 0));
+                if (color != nullptr)
+                    picker_->SetColor(QColor(int(*color & 0xFF), int(*color >> 8 & 0xFF), int(*color >> 16 & 0xFF)));
+            });
     }
 
     qint64 RandomSeed() const { return seed_; }
@@ -196,12 +202,13 @@ private:
         if (answer == nullptr || answer->image == nullptr) return QStringLiteral("%1 missing").arg(QLatin1String(what));
         const WorkImage *image = answer->image;
         const int stride = (width * channels + 3) / 4 * 4;
-        if (image->headerSize != int(sizeof(WorkImage)) || image->channels != channels || image->depth != 8 || image->origin != 1 ||
-            image->align != 4 || image->width != width || image->height != height || image->widthStep != stride ||
-            image->imageSize != stride * height || image->imageData == nullptr || image->imageData != image->imageDataOrigin ||
-            image->roi != nullptr)
+        if (image->headerSize != int(sizeof(WorkImage)) || image->channels != channels || image->depth != 8 ||
+            image->origin != 1 || image->align != 4 || image->width != width || image->height != height ||
+            image->widthStep != stride || image->imageSize != stride * height || image->imageData == nullptr ||
+            image->imageData != image->imageDataOrigin || image->roi != nullptr)
             return QStringLiteral("%1 header wrong").arg(QLatin1String(what));
-        if (std::strncmp(image->channelSeq, channels == 3 ? "BGR" : "GRAY", 4) != 0) return QStringLiteral("%1 channel sequence wrong").arg(QLatin1String(what));
+        if (std::strncmp(image->channelSeq, channels == 3 ? "BGR" : "GRAY", 4) != 0)
+            return QStringLiteral("%1 channel sequence wrong").arg(QLatin1String(what));
         return QString();
     }
 
@@ -212,10 +219,14 @@ private:
         if (output == nullptr) return;
         const int width = output->bitmap->GetWidth(), height = output->bitmap->GetHeight();
         QString problem = CheckImage(output, 3, width, height, "output");
-        if (problem.isEmpty() && output->bitmap->ScanLine(height - 1) != output->image->imageData) problem = QStringLiteral("output bitmap rows wrong");
-        if (problem.isEmpty()) problem = CheckImage(reinterpret_cast<HostImage *>(answers[1]), 3, width, height, "source");
-        if (problem.isEmpty()) problem = CheckImage(reinterpret_cast<HostImage *>(answers[2]), 1, width, height, "next-cell");
-        if (problem.isEmpty()) problem = CheckImage(reinterpret_cast<HostImage *>(answers[3]), 1, width, height, "cell");
+        if (problem.isEmpty() && output->bitmap->ScanLine(height - 1) != output->image->imageData)
+            problem = QStringLiteral("output bitmap rows wrong");
+        if (problem.isEmpty())
+            problem = CheckImage(reinterpret_cast<HostImage *>(answers[1]), 3, width, height, "source");
+        if (problem.isEmpty())
+            problem = CheckImage(reinterpret_cast<HostImage *>(answers[2]), 1, width, height, "next-cell");
+        if (problem.isEmpty())
+            problem = CheckImage(reinterpret_cast<HostImage *>(answers[3]), 1, width, height, "cell");
         auto *contour = reinterpret_cast<HostImage *>(answers[5]);
         if (problem.isEmpty() && contour != nullptr) problem = CheckImage(contour, 1, width, height, "contour");
         auto *tile = reinterpret_cast<HostBitmap *>(answers[6]);
@@ -241,7 +252,8 @@ private:
         WorkImage *out = output->image;
         for (int y = 0; y < height; ++y) {
             uint8_t *row = out->imageData + y * out->widthStep;
-            const uint8_t *edge = contour != nullptr ? contour->image->imageData + y * contour->image->widthStep : nullptr;
+            const uint8_t *edge =
+                contour != nullptr ? contour->image->imageData + y * contour->image->widthStep : nullptr;
             for (int x = 0; x < width * 3; ++x) row[x] = edge != nullptr ? edge[x / 3] : uint8_t(255 - row[x]);
         }
         stage_->setText(QStringLiteral("Post processing..."));

@@ -32,8 +32,10 @@ ProgramRun Run(const QString &program, const QStringList &arguments, const QStri
     variables.insert(QStringLiteral("HOST"), QStringLiteral(HOST_PROGRAM));
     for (const QString &setting : environment) {
         const qsizetype equals = setting.indexOf(QLatin1Char('='));
-        if (equals < 0) variables.remove(setting);
-        else variables.insert(setting.left(equals), setting.mid(equals + 1));
+        if (equals < 0)
+            variables.remove(setting);
+        else
+            variables.insert(setting.left(equals), setting.mid(equals + 1));
     }
     process.setProcessEnvironment(variables);
     process.start(program, arguments);
@@ -59,7 +61,8 @@ ProgramRun RunHost(const QStringList &arguments, const QStringList &environment)
 }
 
 ProgramRun RunShell(const QString &script, const QStringList &arguments) {
-    return Run(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments, {});
+    return Run(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments,
+               {});
 }
 
 QStringList WritableSuffixesOfHost() {

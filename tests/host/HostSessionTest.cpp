@@ -14,11 +14,16 @@ using host_testing::NoisePicture;
 
 namespace {
 
-intptr_t Ask(HostSession &session, int32_t request, intptr_t a = 0) { return HostSession::Callback(session.Context(), request, a, 0); }
-HostImage *AskImage(HostSession &session, int32_t request) { return reinterpret_cast<HostImage *>(Ask(session, request)); }
+intptr_t Ask(HostSession &session, int32_t request, intptr_t a = 0) {
+    return HostSession::Callback(session.Context(), request, a, 0);
+}
+HostImage *AskImage(HostSession &session, int32_t request) {
+    return reinterpret_cast<HostImage *>(Ask(session, request));
+}
 
 bool SamePixels(const WorkImage *a, const WorkImage *b) {
-    return a->imageSize == b->imageSize && std::memcmp(a->imageData, b->imageData, static_cast<size_t>(a->imageSize)) == 0;
+    return a->imageSize == b->imageSize &&
+           std::memcmp(a->imageData, b->imageData, static_cast<size_t>(a->imageSize)) == 0;
 }
 
 TEST(HostSession, AnswersTheRequestsOfARunWithWorkingImagesOfThePicture) {
@@ -51,7 +56,9 @@ TEST(HostSession, AnswersTheRequestsOfARunWithWorkingImagesOfThePicture) {
     }
     EXPECT_NE(source->image->imageData, output->image->imageData) << "the source is a copy, not the output itself";
     EXPECT_TRUE(SamePixels(output->image, source->image));
-    EXPECT_EQ(host::ToPicture(*static_cast<host::HostWorkImage *>(output->bitmap)).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(
+        host::ToPicture(*static_cast<host::HostWorkImage *>(output->bitmap)).convertToFormat(QImage::Format_RGB32),
+        picture);
 
     // The same run asks again: the same images, unchanged in address.
     EXPECT_EQ(AskImage(session, RequestSourceImage), source);
@@ -62,7 +69,8 @@ TEST(HostSession, AnswersContoursAndTileOnlyWhenTheUserHasThem) {
     HostSession session;
     session.SetPicture(NoisePicture(7, 4, 2));
     session.SetContours(true);
-    session.SetTile(MakePicture(3, 2, [](int x, int y) { return QColor(x * 10 + y * 100, x * 10 + y * 100, x * 10 + y * 100); }));
+    session.SetTile(
+        MakePicture(3, 2, [](int x, int y) { return QColor(x * 10 + y * 100, x * 10 + y * 100, x * 10 + y * 100); }));
 
     HostImage *output = AskImage(session, RequestOutputImage);
     HostImage *contour = AskImage(session, RequestContourImage);
@@ -91,7 +99,8 @@ TEST(HostSession, FinishedRunReplacesThePictureWithUndoAndRedo) {
     session.SetPicture(original);
 
     HostImage *output = AskImage(session, RequestOutputImage);
-    for (int i = 0; i < output->image->imageSize; ++i) output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
+    for (int i = 0; i < output->image->imageSize; ++i)
+        output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
     EXPECT_EQ(session.Picture(), original) << "the picture changes only when the run is done";
     Ask(session, RequestSeedingDone);
     EXPECT_EQ(session.CompletedRuns(), 0);
@@ -148,9 +157,12 @@ TEST(HostSession, WithoutHistoryARunBorrowsTheUnsharedPictureAndGivesItBack) {
         EXPECT_TRUE(SamePixels(output->image, source->image)) << c.name << ": rows and their padding";
         EXPECT_EQ(session.Picture().isNull(), !c.shared) << c.name;
         EXPECT_EQ(*reinterpret_cast<const uint32_t *>(Ask(session, RequestDominantColor)), dominant) << c.name;
-        for (int i = 0; i < output->image->imageSize; ++i) output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
-        if (c.finished) Ask(session, RequestRunDone);
-        else if (c.end != 0) Ask(session, c.end);
+        for (int i = 0; i < output->image->imageSize; ++i)
+            output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
+        if (c.finished)
+            Ask(session, RequestRunDone);
+        else if (c.end != 0)
+            Ask(session, c.end);
         if (c.finished) {
             EXPECT_EQ(session.Picture(), inverted) << c.name << ": before the run's images go";
         }

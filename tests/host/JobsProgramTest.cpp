@@ -20,7 +20,9 @@ std::string LinesByPicture(const QString &err) {
     QMap<QString, QStringList> lines;
     for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const auto match = label.match(line);
-        lines[match.hasMatch() && !line.startsWith(QLatin1String("morvalen-host: module")) ? match.captured(2) : QString()] << line;
+        lines[match.hasMatch() && !line.startsWith(QLatin1String("morvalen-host: module")) ? match.captured(2)
+                                                                                           : QString()]
+            << line;
     }
     QStringList all;
     for (const QStringList &picture : lines) all << picture;
@@ -44,22 +46,27 @@ TEST(JobsProgram, WorkersGiveTheOutputsMessagesAndExitCodeOfOneProcess) {
     ProgramRun runs[2];
     const int jobs[2] = {1, 3};
     for (int r = 0; r < 2; ++r) {
-        runs[r] = RunHost(QStringList{QStringLiteral("--batch"), QStringLiteral("--module"), QStringLiteral(REAL_MODULE), QStringLiteral("--seed"),
-                                      QStringLiteral("4"), QStringLiteral("--set"), QStringLiteral("edItera=40"), QStringLiteral("--jobs"),
-                                      QString::number(jobs[r]), QStringLiteral("-o"), dir.filePath(QStringLiteral("out%1").arg(jobs[r]))} +
-                          inputs);
+        runs[r] =
+            RunHost(QStringList{QStringLiteral("--batch"), QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
+                                QStringLiteral("--seed"), QStringLiteral("4"), QStringLiteral("--set"),
+                                QStringLiteral("edItera=40"), QStringLiteral("--jobs"), QString::number(jobs[r]),
+                                QStringLiteral("-o"), dir.filePath(QStringLiteral("out%1").arg(jobs[r]))} +
+                    inputs);
     }
     EXPECT_EQ(runs[0].exitCode, 3) << runs[0].err.toStdString();
     EXPECT_EQ(runs[1].exitCode, runs[0].exitCode) << runs[1].err.toStdString();
-    EXPECT_EQ(LinesByPicture(QString(runs[1].err).replace(QLatin1String("/out3/"), QLatin1String("/out1/"))), LinesByPicture(runs[0].err));
-    EXPECT_TRUE(runs[1].err.contains(QLatin1String("[7/7]")) && runs[1].err.contains(QLatin1String("broken.png: the picture is truncated")))
+    EXPECT_EQ(LinesByPicture(QString(runs[1].err).replace(QLatin1String("/out3/"), QLatin1String("/out1/"))),
+              LinesByPicture(runs[0].err));
+    EXPECT_TRUE(runs[1].err.contains(QLatin1String("[7/7]")) &&
+                runs[1].err.contains(QLatin1String("broken.png: the picture is truncated")))
         << runs[1].err.toStdString();
 
     const QStringList one = QDir(dir.filePath(QStringLiteral("out1"))).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(one.size(), 6);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out3"))).entryList(QDir::Files, QDir::Name), one);
     for (const QString &file : one)
-        EXPECT_EQ(host_testing::ReadFile(dir.filePath(QStringLiteral("out3/") + file)), host_testing::ReadFile(dir.filePath(QStringLiteral("out1/") + file)))
+        EXPECT_EQ(host_testing::ReadFile(dir.filePath(QStringLiteral("out3/") + file)),
+                  host_testing::ReadFile(dir.filePath(QStringLiteral("out1/") + file)))
             << qPrintable(file);
 }
 
@@ -67,9 +74,11 @@ TEST(JobsProgram, ASettingTheWindowRefusesStopsTheJobOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sample = host_testing::SamplePath(QStringLiteral("coffee.png"));
-    const ProgramRun run = RunHost({QStringLiteral("--batch"), QStringLiteral("--module"), QStringLiteral(REAL_MODULE), QStringLiteral("--jobs"), QStringLiteral("2"),
-                                    QStringLiteral("--set"), QStringLiteral("edRadius=1"), sample, host_testing::SamplePath(QStringLiteral("chelsea.png")),
-                                    QStringLiteral("-o"), dir.filePath(QStringLiteral("out"))});
+    const ProgramRun run =
+        RunHost({QStringLiteral("--batch"), QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
+                 QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--set"), QStringLiteral("edRadius=1"),
+                 sample, host_testing::SamplePath(QStringLiteral("chelsea.png")), QStringLiteral("-o"),
+                 dir.filePath(QStringLiteral("out"))});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.count(QLatin1String("out of range")), 1) << run.err.toStdString();
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("out"))).isEmpty());

@@ -46,7 +46,8 @@ TEST(EffectModule, ReadsNameVersionAndDescription) {
     QString error;
     auto module = EffectModule::Load(QStringLiteral(FAKE_MODULE), &error);
     ASSERT_NE(module, nullptr) << error.toStdString();
-    EXPECT_EQ(module->Name(), QStringLiteral("Fake Effect")) << "copied before the description reuses the module's text";
+    EXPECT_EQ(module->Name(), QStringLiteral("Fake Effect"))
+        << "copied before the description reuses the module's text";
     EXPECT_EQ(module->Version(), 30);
     EXPECT_TRUE(module->VersionMatches());
     EXPECT_TRUE(module->Description().startsWith(QStringLiteral("<b>")));
@@ -200,7 +201,9 @@ TEST_F(ToolWindow, SetsEveryKindOfControlThroughItsOwnApi) {
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(Set(c.assignment)) << c.assignment << ": " << lastError.toStdString();
-        const QVariant value = QString::fromLatin1(c.control) == QLatin1String("frmMorvalen") ? panel->Window()->property(c.property) : Read(c.control, c.property);
+        const QVariant value = QString::fromLatin1(c.control) == QLatin1String("frmMorvalen")
+                                   ? panel->Window()->property(c.property)
+                                   : Read(c.control, c.property);
         EXPECT_EQ(value, c.expected) << c.assignment;
     }
 }
@@ -256,7 +259,8 @@ TEST_F(ToolWindow, RejectsUnknownNamesAndValuesOutOfRange) {
     };
     for (const auto &c : cases) {
         EXPECT_FALSE(Set(c.assignment)) << c.assignment;
-        EXPECT_TRUE(lastError.contains(QString::fromUtf8(c.message))) << c.assignment << " -> " << lastError.toStdString();
+        EXPECT_TRUE(lastError.contains(QString::fromUtf8(c.message)))
+            << c.assignment << " -> " << lastError.toStdString();
     }
 }
 

@@ -15,11 +15,15 @@ namespace {
 // Sobel magnitude the obvious way: every neighbour clamped into the picture, rows top-down.
 int SlowSobel(const QImage &picture, int x, int y) {
     const auto gray = [&](int px, int py) {
-        const QColor c = picture.pixelColor(std::clamp(px, 0, picture.width() - 1), std::clamp(py, 0, picture.height() - 1));
-        return static_cast<int>(host::GrayOf(static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.red())));
+        const QColor c =
+            picture.pixelColor(std::clamp(px, 0, picture.width() - 1), std::clamp(py, 0, picture.height() - 1));
+        return static_cast<int>(host::GrayOf(static_cast<uint8_t>(c.blue()), static_cast<uint8_t>(c.green()),
+                                             static_cast<uint8_t>(c.red())));
     };
-    const int gx = gray(x + 1, y - 1) + 2 * gray(x + 1, y) + gray(x + 1, y + 1) - gray(x - 1, y - 1) - 2 * gray(x - 1, y) - gray(x - 1, y + 1);
-    const int gy = gray(x - 1, y + 1) + 2 * gray(x, y + 1) + gray(x + 1, y + 1) - gray(x - 1, y - 1) - 2 * gray(x, y - 1) - gray(x + 1, y - 1);
+    const int gx = gray(x + 1, y - 1) + 2 * gray(x + 1, y) + gray(x + 1, y + 1) - gray(x - 1, y - 1) -
+                   2 * gray(x - 1, y) - gray(x - 1, y + 1);
+    const int gy = gray(x - 1, y + 1) + 2 * gray(x, y + 1) + gray(x + 1, y + 1) - gray(x - 1, y - 1) -
+                   2 * gray(x, y - 1) - gray(x + 1, y - 1);
     return std::min(255, static_cast<int>(std::lround(std::sqrt(static_cast<double>(gx * gx + gy * gy)))));
 }
 
@@ -37,16 +41,19 @@ TEST(SobelEdgeMap, MatchesTheSlowReferenceOnEverySize) {
         ASSERT_EQ(edges->Header()->channels, 1);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
-                ASSERT_EQ(edges->StorageRow(size.height() - 1 - y)[x], SlowSobel(picture, x, y)) << size.width() << "x" << size.height() << " at " << x << "," << y;
+                ASSERT_EQ(edges->StorageRow(size.height() - 1 - y)[x], SlowSobel(picture, x, y))
+                    << size.width() << "x" << size.height() << " at " << x << "," << y;
     }
 }
 
 TEST(SobelEdgeMap, FlatPictureHasNoEdgesAndAStepIsClamped) {
-    const auto flat = host::SobelEdgeMap(*host::MakeColorImage(MakePicture(6, 5, [](int, int) { return QColor(90, 140, 30); })));
+    const auto flat =
+        host::SobelEdgeMap(*host::MakeColorImage(MakePicture(6, 5, [](int, int) { return QColor(90, 140, 30); })));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) ASSERT_EQ(flat->StorageRow(y)[x], 0);
 
-    const auto step = host::SobelEdgeMap(*host::MakeColorImage(MakePicture(6, 2, [](int x, int) { return x < 3 ? Qt::black : Qt::white; })));
+    const auto step = host::SobelEdgeMap(
+        *host::MakeColorImage(MakePicture(6, 2, [](int x, int) { return x < 3 ? Qt::black : Qt::white; })));
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(step->StorageRow(y)[0], 0);
         EXPECT_EQ(step->StorageRow(y)[2], 255);

@@ -29,10 +29,19 @@ QByteArray Encode(const QImage &picture, const char *format) {
 }
 
 TEST(FileNames, EveryByteSequenceComesBackAsItWas) {
-    QList<QByteArray> names = {"plain.png", "caf\xc3\xa9.png", "bad\xff.png", "\xc0\x80overlong", "\xed\xa0\x80surrogate",
-                               "\xf4\x90\x80\x80" "above", "cut\xe2\x82", "\xf0\x9f\x8e\xa8" "emoji"};
+    QList<QByteArray> names = {"plain.png",
+                               "caf\xc3\xa9.png",
+                               "bad\xff.png",
+                               "\xc0\x80overlong",
+                               "\xed\xa0\x80surrogate",
+                               "\xf4\x90\x80\x80"
+                               "above",
+                               "cut\xe2\x82",
+                               "\xf0\x9f\x8e\xa8"
+                               "emoji"};
     for (int first = 0x80; first < 0x100; ++first)
-        for (int second = 0; second < 0x100; second += 7) names << QByteArray(1, static_cast<char>(first)) + static_cast<char>(second) + 'x';
+        for (int second = 0; second < 0x100; second += 7)
+            names << QByteArray(1, static_cast<char>(first)) + static_cast<char>(second) + 'x';
     for (const QByteArray &name : names) {
         const QString decoded = host::NameFromNative(name);
         EXPECT_EQ(host::NativeName(decoded), name) << name.toHex().constData();
@@ -69,8 +78,11 @@ QByteArray TgaFile(const QImage &picture) {
 QList<FormatSample> WholeFiles() {
     const QImage picture = host_testing::NoisePicture(37, 23, 3);
     QList<FormatSample> samples;
-    for (const char *format : {"bmp", "png", "jpg", "tif", "webp", "ppm", "pgm", "pbm", "xbm", "xpm", "ico", "cur", "wbmp", "icns"}) {
-        if (!QImageWriter::supportedImageFormats().contains(format) || !QImageReader::supportedImageFormats().contains(format)) continue;
+    for (const char *format :
+         {"bmp", "png", "jpg", "tif", "webp", "ppm", "pgm", "pbm", "xbm", "xpm", "ico", "cur", "wbmp", "icns"}) {
+        if (!QImageWriter::supportedImageFormats().contains(format) ||
+            !QImageReader::supportedImageFormats().contains(format))
+            continue;
         samples.append({format, Encode(picture, format)});
     }
     samples.append({"bmp, 8 bits", Encode(picture.convertToFormat(QImage::Format_Indexed8), "bmp")});
@@ -84,12 +96,15 @@ TEST(PictureDecoding, EveryFormatDecodesWholeAndRefusesEveryCut) {
     for (const FormatSample &sample : WholeFiles()) {
         ASSERT_FALSE(sample.bytes.isEmpty()) << sample.name;
         // Named as files are: TGA has no signature, and content alone may suggest another reader.
-        const QString name = QStringLiteral("picture.") + QString::fromLatin1(sample.name).section(QLatin1Char(','), 0, 0);
+        const QString name =
+            QStringLiteral("picture.") + QString::fromLatin1(sample.name).section(QLatin1Char(','), 0, 0);
         const host::DecodedPicture whole = host::DecodePicture(sample.bytes, name, 100);
         EXPECT_EQ(whole.outcome, DecodeOutcome::kDecoded) << sample.name << ": " << whole.problem.toStdString();
-        for (const qsizetype cut : {sample.bytes.size() / 10, sample.bytes.size() / 2, sample.bytes.size() * 9 / 10, sample.bytes.size() - 2}) {
+        for (const qsizetype cut : {sample.bytes.size() / 10, sample.bytes.size() / 2, sample.bytes.size() * 9 / 10,
+                                    sample.bytes.size() - 2}) {
             const host::DecodedPicture decoded = host::DecodePicture(sample.bytes.left(cut), name, 100);
-            EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded) << sample.name << " cut to " << cut << " of " << sample.bytes.size();
+            EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded)
+                << sample.name << " cut to " << cut << " of " << sample.bytes.size();
             EXPECT_TRUE(decoded.picture.isNull()) << sample.name;
             EXPECT_FALSE(decoded.problem.isEmpty()) << sample.name;
         }
@@ -129,15 +144,21 @@ TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
     const qsizetype gifData = 13 + 768 + 10 + 1;  // the first sub-block's length byte
     // Two pixels with an image descriptor that claims 37 x 23.
     QByteArray shortGif = host_testing::GifFile(QImage(2, 1, QImage::Format_Grayscale8));
-    shortGif = Patched(Patched(Patched(Patched(shortGif, 6, 37, 2), 8, 23, 2), 13 + 768 + 5, 37, 2), 13 + 768 + 7, 23, 2);
+    shortGif =
+        Patched(Patched(Patched(Patched(shortGif, 6, 37, 2), 8, 23, 2), 13 + 768 + 5, 37, 2), 13 + 768 + 7, 23, 2);
     const struct {
         const char *name;
         QByteArray bytes;
         const char *problem;
     } cases[] = {
-        {"BMP pixels past the end", Patched(bmp, 10, static_cast<quint32>(bmp.size() + 10)), "past the end of the file"},
+        {"BMP pixels past the end", Patched(bmp, 10, static_cast<quint32>(bmp.size() + 10)),
+         "past the end of the file"},
         {"BMP rows past the end", Patched(bmp, 22, 40), "past the end of the file"},
-        {"BMP run-length data without an end mark", RunLengthBmp(2, 2, QByteArray::fromHex("02010000" "0201")), "end mark"},
+        {"BMP run-length data without an end mark",
+         RunLengthBmp(2, 2,
+                      QByteArray::fromHex("02010000"
+                                          "0201")),
+         "end mark"},
         {"GIF with an undefined code", Patched(gif, gifData + 1 + 10, 0x1FF, 2), "not defined"},
         {"GIF ending its data early", shortGif, "ends after 2 of its 851 pixels"},
         {"GIF with an unknown block", gif.left(gif.size() - 1) + "\x99;", "unknown block"},
@@ -145,23 +166,33 @@ TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
         {"TGA pixels cut short before the footer", tga.left(18 + 37 * 23 * 3 / 2) + tga.right(26), "past its footer"},
     };
     for (const auto &c : cases) {
-        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QStringLiteral("picture.") + QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0).toLower(), 100);
+        const host::DecodedPicture decoded = host::DecodePicture(
+            c.bytes, QStringLiteral("picture.") + QString::fromLatin1(c.name).section(QLatin1Char(' '), 0, 0).toLower(),
+            100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << c.name;
-        EXPECT_TRUE(decoded.problem.contains(QLatin1String(c.problem))) << c.name << ": " << decoded.problem.toStdString();
+        EXPECT_TRUE(decoded.problem.contains(QLatin1String(c.problem)))
+            << c.name << ": " << decoded.problem.toStdString();
     }
 }
 
 // Pixels a decoder skips (a run-length BMP that ends at once) are either refused or decoded the
 // same whatever the memory held before: never taken from memory the decoder did not write.
 TEST(PictureDecoding, SkippedPixelsNeverComeFromStaleMemory) {
-    const QByteArray rle = RunLengthBmp(64, 64, QByteArray::fromHex("0201" "0001"));  // two pixels, then the end of the bitmap
+    const QByteArray rle = RunLengthBmp(64, 64,
+                                        QByteArray::fromHex("0201"
+                                                            "0001"));  // two pixels, then the end of the bitmap
     QList<QImage> results;
     for (int round = 0; round < 3; ++round) {
         // Leave freed memory full of a different pattern each round.
-        { QImage litter(64, 64, QImage::Format_ARGB32); litter.fill(QColor(round * 80, 255 - round * 80, 17)); }
+        {
+            QImage litter(64, 64, QImage::Format_ARGB32);
+            litter.fill(QColor(round * 80, 255 - round * 80, 17));
+        }
         const host::DecodedPicture decoded = host::DecodePicture(rle, QString(), 100);
-        if (decoded.outcome == DecodeOutcome::kDecoded) results << decoded.picture.convertToFormat(QImage::Format_ARGB32);
-        else EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged);
+        if (decoded.outcome == DecodeOutcome::kDecoded)
+            results << decoded.picture.convertToFormat(QImage::Format_ARGB32);
+        else
+            EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged);
     }
     for (const QImage &result : results) EXPECT_EQ(result, results.first());
 }
@@ -169,9 +200,19 @@ TEST(PictureDecoding, SkippedPixelsNeverComeFromStaleMemory) {
 // A 450-byte PNG whose text chunk says it is a gigabyte long is refused before any reader takes
 // that length at its word: the process never grows by the gigabyte.
 TEST(PictureDecoding, AChunkLongerThanTheFileAllocatesNothing) {
-    const QByteArray header = QByteArray::fromHex("0000000d" "49484452" "00000040" "00000030" "0802000000" "2e29eb48");
-    const QByteArray text = QByteArray::fromHex("47868c00" "74455874") + "Comment" + QByteArray(1, '\0') + QByteArray(400, 'x');
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + header + text;  // IHDR 64 x 48 RGB, then tEXt of 1.2 GB
+    const QByteArray header = QByteArray::fromHex(
+        "0000000d"
+        "49484452"
+        "00000040"
+        "00000030"
+        "0802000000"
+        "2e29eb48");
+    const QByteArray text = QByteArray::fromHex(
+                                "47868c00"
+                                "74455874") +
+                            "Comment" + QByteArray(1, '\0') + QByteArray(400, 'x');
+    const QByteArray png =
+        QByteArray::fromHex("89504e470d0a1a0a") + header + text;  // IHDR 64 x 48 RGB, then tEXt of 1.2 GB
     const host::DecodedPicture decoded = host::DecodePicture(png, QStringLiteral("picture.png"), 100);
     EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged);
     rusage usage{};
@@ -183,7 +224,9 @@ class PictureWriting : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QStringList Leftovers() const { return QDir(dir.path()).entryList(QStringList{QStringLiteral(".morvalen-host-*")}, QDir::Hidden | QDir::Files); }
+    QStringList Leftovers() const {
+        return QDir(dir.path()).entryList(QStringList{QStringLiteral(".morvalen-host-*")}, QDir::Hidden | QDir::Files);
+    }
 
     QTemporaryDir dir;
     QImage picture = host_testing::NoisePicture(64, 64, 9);
@@ -193,7 +236,8 @@ TEST_F(PictureWriting, OnlyRegularFilesAreReplaced) {
     ASSERT_EQ(::mkfifo(Path("fifo.png").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/null", Path("null.png").toLocal8Bit().constData()), 0);
     ASSERT_EQ(::symlink(Path("fifo.png").toLocal8Bit().constData(), Path("to-fifo.png").toLocal8Bit().constData()), 0);
-    ASSERT_EQ(::symlink(Path("nowhere.png").toLocal8Bit().constData(), Path("dangling.png").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere.png").toLocal8Bit().constData(), Path("dangling.png").toLocal8Bit().constData()),
+              0);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
     const struct {
         const char *name;
@@ -208,7 +252,8 @@ TEST_F(PictureWriting, OnlyRegularFilesAreReplaced) {
     for (const auto &c : cases) {
         QString error;
         EXPECT_FALSE(host::WritePicture(picture, Path(c.name), {}, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.problem)) && error.contains(Path(c.name))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.problem)) && error.contains(Path(c.name)))
+            << c.name << ": " << error.toStdString();
     }
     struct stat status {};
     ASSERT_EQ(::stat("/dev/null", &status), 0);

@@ -39,7 +39,8 @@ QByteArray BigEndian(quint32 value) {
 
 QByteArray Chunk(const char *type, const QByteArray &data) {
     const QByteArray body = QByteArray(type, 4) + data;
-    const auto crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), static_cast<uInt>(body.size())));
+    const auto crc = static_cast<quint32>(
+        crc32(0, reinterpret_cast<const Bytef *>(body.constData()), static_cast<uInt>(body.size())));
     return BigEndian(static_cast<quint32>(data.size())) + body + BigEndian(crc);
 }
 
@@ -84,7 +85,8 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
     described.setText(QStringLiteral("Comment"), QStringLiteral("brush \u2192 stroke"));
     const QByteArray plain = WrittenByQt(noise);
     const QByteArray full = WrittenByQt(described);
-    const QByteArray texts = Chunk("tEXt", QByteArray("Author\0Someone", 14)) + Chunk("zTXt", QByteArray("Note\0\0", 6) + qCompress("squeezed").mid(4));
+    const QByteArray texts = Chunk("tEXt", QByteArray("Author\0Someone", 14)) +
+                             Chunk("zTXt", QByteArray("Note\0\0", 6) + qCompress("squeezed").mid(4));
     const struct {
         const char *name;
         QByteArray bytes;
@@ -93,12 +95,16 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
         {"plain", plain, true},
         {"colour space, resolution, offset and texts", full, true},
         {"one pixel", WrittenByQt(host_testing::NoisePicture(1, 1, 2)), true},
-        {"rows of every filter", Joined(host::EncodePng(host_testing::NoisePicture(301, 40, 9).convertToFormat(QImage::Format_BGR888), 6, 1)), true},
+        {"rows of every filter",
+         Joined(host::EncodePng(host_testing::NoisePicture(301, 40, 9).convertToFormat(QImage::Format_BGR888), 6, 1)),
+         true},
         {"sRGB chunk", WithChunk(plain, Chunk("sRGB", QByteArray(1, '\0'))), true},
         {"texts, one compressed", WithChunk(plain, texts), true},
         {"no resolution", WithoutChunk(plain, "pHYs"), true},
-        {"resolution of 0 across", WithChunk(WithoutChunk(plain, "pHYs"), Chunk("pHYs", BigEndian(0) + BigEndian(300) + '\1')), true},
-        {"resolution in no unit", WithChunk(WithoutChunk(plain, "pHYs"), Chunk("pHYs", BigEndian(200) + BigEndian(300) + '\0')), true},
+        {"resolution of 0 across",
+         WithChunk(WithoutChunk(plain, "pHYs"), Chunk("pHYs", BigEndian(0) + BigEndian(300) + '\1')), true},
+        {"resolution in no unit",
+         WithChunk(WithoutChunk(plain, "pHYs"), Chunk("pHYs", BigEndian(200) + BigEndian(300) + '\0')), true},
         {"two resolutions", WithChunk(plain, Chunk("pHYs", BigEndian(200) + BigEndian(300) + '\1')), false},
         {"texts after the pixels", WithChunk(plain, texts, true), false},
         {"colour profile with a failing checksum", WithBadChecksum(full, "iCCP"), false},
@@ -126,7 +132,8 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
         EXPECT_EQ(picture.colorSpace(), expected.colorSpace()) << c.name;
         EXPECT_EQ(picture.colorSpace().description(), expected.colorSpace().description()) << c.name;
         EXPECT_EQ(picture.textKeys(), expected.textKeys()) << c.name;
-        for (const QString &key : expected.textKeys()) EXPECT_EQ(picture.text(key), expected.text(key)) << c.name << " " << key.toStdString();
+        for (const QString &key : expected.textKeys())
+            EXPECT_EQ(picture.text(key), expected.text(key)) << c.name << " " << key.toStdString();
     }
 }
 
@@ -142,10 +149,14 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
     resealed.replace(data - 8, length + 12, Chunk("IDAT", flipped.mid(data, length)));
     QByteArray cutStream = png;
     cutStream.replace(data - 8, length + 12, Chunk("IDAT", png.mid(data, length / 2)));
-    for (const auto &[name, bytes] : {std::pair{"data whose checksum fails", flipped}, std::pair{"intact data whose checksum fails", WithBadChecksum(png, "IDAT")},
-                                      std::pair{"data that does not inflate", resealed}, std::pair{"data that ends early", cutStream},
-                                      std::pair{"a chunk type that is not letters", WithChunk(png, Chunk("o\x8f" "Fs", QByteArray(9, '\0')))},
-                                      std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
+    for (const auto &[name, bytes] :
+         {std::pair{"data whose checksum fails", flipped},
+          std::pair{"intact data whose checksum fails", WithBadChecksum(png, "IDAT")},
+          std::pair{"data that does not inflate", resealed}, std::pair{"data that ends early", cutStream},
+          std::pair{"a chunk type that is not letters", WithChunk(png, Chunk("o\x8f"
+                                                                             "Fs",
+                                                                             QByteArray(9, '\0')))},
+          std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
         EXPECT_TRUE(host::DecodePngDirectly(bytes).isNull()) << name;
         const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;

@@ -19,7 +19,8 @@ namespace {
 
 uint32_t ReadU32(const QByteArray &bytes, qsizetype at) {
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
 }
 
 // Walks the file chunk by chunk, checking each CRC, and inflates the IDAT data as one zlib
@@ -106,13 +107,14 @@ TEST(PngEncoder, FilesAreStrictlyValidAndDecodeToTheSamePixels) {
         unsigned threads;
     };
     const Case cases[] = {
-        {1, 1, QImage::Format_RGB32, 1, 0},        {37, 23, QImage::Format_RGB32, 1, 2},
-        {37, 23, QImage::Format_ARGB32, 6, 2},     {38, 5, QImage::Format_RGB888, 9, 1},
-        {39, 6, QImage::Format_BGR888, 0, 3},      {700, 700, QImage::Format_RGB32, 1, 3},  // several bands
-        {600, 500, QImage::Format_ARGB32, 1, 2},   {400000, 2, QImage::Format_BGR888, 1, 2},  // rows longer than a band
+        {1, 1, QImage::Format_RGB32, 1, 0},      {37, 23, QImage::Format_RGB32, 1, 2},
+        {37, 23, QImage::Format_ARGB32, 6, 2},   {38, 5, QImage::Format_RGB888, 9, 1},
+        {39, 6, QImage::Format_BGR888, 0, 3},    {700, 700, QImage::Format_RGB32, 1, 3},    // several bands
+        {600, 500, QImage::Format_ARGB32, 1, 2}, {400000, 2, QImage::Format_BGR888, 1, 2},  // rows longer than a band
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " level " << c.level);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " level "
+                                        << c.level);
         const QImage picture = MixedPicture(c.width, c.height, c.format);
         ASSERT_TRUE(host::PngEncoderTakes(picture));
         const QByteArray file = Joined(host::EncodePng(picture, c.level, c.threads));
@@ -146,7 +148,8 @@ TEST(PngEncoder, KeepsResolutionOffsetColourSpaceAndTexts) {
 }
 
 TEST(PngEncoder, OtherFormatsAreLeftToQtAndWrittenAsBefore) {
-    for (const QImage::Format format : {QImage::Format_Grayscale8, QImage::Format_RGBA64, QImage::Format_ARGB32_Premultiplied}) {
+    for (const QImage::Format format :
+         {QImage::Format_Grayscale8, QImage::Format_RGBA64, QImage::Format_ARGB32_Premultiplied}) {
         const QImage picture = MixedPicture(17, 9, format);
         EXPECT_FALSE(host::PngEncoderTakes(picture));
         EXPECT_TRUE(host::EncodePng(picture, 1).empty());

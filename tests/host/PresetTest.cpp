@@ -11,7 +11,8 @@ namespace {
 
 QStringList Assignments(const Preset &preset) {
     QStringList items;
-    for (const host::PresetLine &line : preset.lines) items << QStringLiteral("%1:%2").arg(line.line).arg(line.assignment);
+    for (const host::PresetLine &line : preset.lines)
+        items << QStringLiteral("%1:%2").arg(line.line).arg(line.assignment);
     return items;
 }
 
@@ -27,8 +28,9 @@ TEST(PresetText, ReadsOneSettingPerLineAroundComments) {
     Preset preset;
     QString error;
     ASSERT_TRUE(ParsePreset(text, QStringLiteral("look.preset"), &preset, &error)) << qPrintable(error);
-    EXPECT_EQ(Assignments(preset), (QStringList{QStringLiteral("3:rbtSeedJarvis=1"), QStringLiteral("4:colorPicker=#ff00ff"),
-                                                QStringLiteral("5:cxMaskEdit1=-1 #"), QStringLiteral("7:listSack=0,2")}));
+    EXPECT_EQ(Assignments(preset),
+              (QStringList{QStringLiteral("3:rbtSeedJarvis=1"), QStringLiteral("4:colorPicker=#ff00ff"),
+                           QStringLiteral("5:cxMaskEdit1=-1 #"), QStringLiteral("7:listSack=0,2")}));
 }
 
 TEST(PresetText, RefusesMalformedLinesWithFileAndLine) {
@@ -66,8 +68,9 @@ TEST(PresetText, WritesOnlyWhatDiffersWithEachRuleItemAfterItsSelection) {
     EXPECT_EQ(text, QStringLiteral("# title\nrbtSeedBayer=1\ncxMaskEdit1=\"a \\\"b\\\" #c\"\ncxMaskEdit2=\"\"\n"
                                    "listSack.currentRow=1\nShape1=0\nlistSack.currentRow=2\n"));
     EXPECT_EQ(host::PresetAssignments(text),
-              (QStringList{QStringLiteral("rbtSeedBayer=1"), QStringLiteral("cxMaskEdit1=a \"b\" #c"), QStringLiteral("cxMaskEdit2="),
-                           QStringLiteral("listSack.currentRow=1"), QStringLiteral("Shape1=0"), QStringLiteral("listSack.currentRow=2")}));
+              (QStringList{QStringLiteral("rbtSeedBayer=1"), QStringLiteral("cxMaskEdit1=a \"b\" #c"),
+                           QStringLiteral("cxMaskEdit2="), QStringLiteral("listSack.currentRow=1"),
+                           QStringLiteral("Shape1=0"), QStringLiteral("listSack.currentRow=2")}));
     EXPECT_EQ(host::PresetText(defaults, defaults), QStringLiteral("\n")) << "the defaults need no line";
 }
 

@@ -54,14 +54,16 @@ TEST_P(WorkImageGeometry, HeaderIsFullyFilledAndRowsRunBottomUp) {
     for (int i = 0; i < h->imageSize; ++i) ASSERT_EQ(h->imageData[i], 0) << "new images are zero-filled";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WorkImageGeometry,
-                         ::testing::Values(Geometry{1, 1, HostWorkImage::Kind::Color, 4}, Geometry{1, 1, HostWorkImage::Kind::Gray, 4},
-                                           Geometry{5, 3, HostWorkImage::Kind::Color, 16}, Geometry{5, 3, HostWorkImage::Kind::Gray, 8},
-                                           Geometry{4, 2, HostWorkImage::Kind::Color, 12}, Geometry{4, 2, HostWorkImage::Kind::Gray, 4}),
-                         [](const ::testing::TestParamInfo<Geometry> &info) {
-                             const Geometry &g = info.param;
-                             return std::to_string(g.width) + "x" + std::to_string(g.height) + (g.kind == HostWorkImage::Kind::Color ? "Color" : "Gray");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WorkImageGeometry,
+    ::testing::Values(Geometry{1, 1, HostWorkImage::Kind::Color, 4}, Geometry{1, 1, HostWorkImage::Kind::Gray, 4},
+                      Geometry{5, 3, HostWorkImage::Kind::Color, 16}, Geometry{5, 3, HostWorkImage::Kind::Gray, 8},
+                      Geometry{4, 2, HostWorkImage::Kind::Color, 12}, Geometry{4, 2, HostWorkImage::Kind::Gray, 4}),
+    [](const ::testing::TestParamInfo<Geometry> &info) {
+        const Geometry &g = info.param;
+        return std::to_string(g.width) + "x" + std::to_string(g.height) +
+               (g.kind == HostWorkImage::Kind::Color ? "Color" : "Gray");
+    });
 
 TEST(WorkImage, ColorImageHoldsThePictureBottomUpInBlueGreenRed) {
     // An odd width exposes the row padding; distinct pixels expose any mix-up of rows or channels.
@@ -78,11 +80,13 @@ TEST(WorkImage, ColorImageHoldsThePictureBottomUpInBlueGreenRed) {
     const QImage back = host::ToPicture(*image);
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), picture);
     const auto again = host::MakeColorImage(back);  // the BGR888 path
-    EXPECT_EQ(std::memcmp(again->StorageRow(0), image->StorageRow(0), static_cast<size_t>(image->Header()->imageSize)), 0);
+    EXPECT_EQ(std::memcmp(again->StorageRow(0), image->StorageRow(0), static_cast<size_t>(image->Header()->imageSize)),
+              0);
 }
 
 TEST(WorkImage, GrayImageHoldsThePictureBottomUp) {
-    const QImage picture = MakePicture(3, 2, [](int x, int y) { return QColor(x * 40 + y * 120, x * 40 + y * 120, x * 40 + y * 120); });
+    const QImage picture =
+        MakePicture(3, 2, [](int x, int y) { return QColor(x * 40 + y * 120, x * 40 + y * 120, x * 40 + y * 120); });
     const auto image = host::MakeGrayImage(picture);
     EXPECT_EQ(image->Stride(), 4);
     const uint8_t bottom[3] = {120, 160, 200};

@@ -1,7 +1,7 @@
 // The drawing surface: filled polygons and polylines, clipping at every edge, and switching the
 // current surface.
-#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Headers, strides, release, copy through regions of interest, pixel access, rounding.
-#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ TEST(WorkImage, DegenerateHeadersAreRefused) {
 }
 
 TEST(WorkImage, RoundToIntTiesToEven) {
-    const std::vector<std::pair<float, int32_t>> cases = {
-        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {0.49999997f, 0}, {2.6f, 3}};
+    const std::vector<std::pair<float, int32_t>> cases = {{0.5f, 0},  {1.5f, 2},   {2.5f, 2},        {3.5f, 4},
+                                                          {-0.5f, 0}, {-1.5f, -2}, {0.49999997f, 0}, {2.6f, 3}};
     for (const auto &[value, expected] : cases) EXPECT_EQ(RoundToInt(value), expected) << value;
 }
 

@@ -142,8 +142,8 @@ TEST(MeasureMoments, ShapesOfTypicalWeightPictures) {
 // off the diagonal) give d exactly 0 and so the angle pi/2, whatever U(1,1) is; a d left at 1e-13
 // by rounding would turn the stroke to pi/4.
 TEST(MeasureMoments, EqualSpreadsAlongBothAxesGiveHalfPi) {
-    const auto weights = testing_support::MakeGray({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118},
-                                                    {0, 0, 0, 0}, {0, 118, 0, 0}});
+    const auto weights = testing_support::MakeGray(
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118}, {0, 0, 0, 0}, {0, 118, 0, 0}});
     MomentResult result;
     ASSERT_TRUE(MeasureMoments(weights.get(), result));
     EXPECT_EQ(result.central[2][0] - result.central[0][2], 0.0);

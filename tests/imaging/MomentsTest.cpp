@@ -151,8 +151,8 @@ TEST(Moments, EqualSecondOrderCentralMomentsComeOutEqual) {
     }
     // Four pixels mirrored across y = x + 2: M00 = 356, M10 = 532, M01 = 1244, M11 = 1772, and
     // 356 U(2,0) = 356 x 1240 - 532^2 = 158416 = 356 x 4792 - 1244^2 = 356 U(0,2).
-    const auto four = testing_support::MakeGray({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118},
-                                                 {0, 0, 0, 0}, {0, 118, 0, 0}});
+    const auto four = testing_support::MakeGray(
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 60, 0, 0}, {60, 0, 0, 118}, {0, 0, 0, 0}, {0, 118, 0, 0}});
     imaging::MomentState state;
     ASSERT_TRUE(imaging::ComputeMoments(four.get(), state));
     EXPECT_EQ(imaging::CentralMoment(state, 2, 0), 158416.0 / 356);

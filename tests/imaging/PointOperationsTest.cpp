@@ -1,7 +1,7 @@
 // Grey conversion, exclusive-or, threshold and L1 norm against plain reference loops over the
 // table of sizes, plus the values that pin each definition down.
-#include "ImagingCases.h"
 #include "ImageView.h"
+#include "ImagingCases.h"
 #include "TestPictures.h"
 
 #include <gtest/gtest.h>

@@ -44,7 +44,9 @@ struct Window {
         list->scrollToItem(list->item(list->indexAt(at).row()));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
     }
-    QString Page() { return window.findChild<QStackedWidget *>(QStringLiteral("pageAuto"))->currentWidget()->objectName(); }
+    QString Page() {
+        return window.findChild<QStackedWidget *>(QStringLiteral("pageAuto"))->currentWidget()->objectName();
+    }
     TShape *Shape(const QString &name) { return window.findChild<TShape *>(name); }
 
     TfrmMorvalen window;
@@ -117,7 +119,8 @@ private slots:
             QCOMPARE(w.list->currentRow(), selected);
             QCOMPARE(w.list->selectedItems(), QList<QListWidgetItem *>{w.list->item(selected)});
         }
-        QCOMPARE(w.Page(), selected == 10 || selected == 11 ? QStringLiteral("tabAutoAR") : QStringLiteral("tabAutoNone"));
+        QCOMPARE(w.Page(),
+                 selected == 10 || selected == 11 ? QStringLiteral("tabAutoAR") : QStringLiteral("tabAutoNone"));
     }
 
     // Any button, with any modifier, toggles a semaphore; the change belongs to the selected item.

@@ -51,7 +51,8 @@ void CheckArea(QWidget *parent, QStringList &faults) {
                           .arg(a->width())
                           .arg(a->height());
         if (auto *group = qobject_cast<QGroupBox *>(a)) {
-            const int title = group->fontMetrics().horizontalAdvance(group->title().replace(QLatin1String("&&"), QLatin1String("&")));
+            const int title =
+                group->fontMetrics().horizontalAdvance(group->title().replace(QLatin1String("&&"), QLatin1String("&")));
             if (title + 16 > group->width()) faults << QStringLiteral("%1: title is clipped").arg(a->objectName());
         }
         if (!IsComposite(a)) CheckArea(a, faults);
@@ -77,7 +78,8 @@ private slots:
             QCOMPARE(slider->width(), width);
             QCOMPARE(slider->GetSliderRect().bottom - slider->GetSliderRect().top, 19);
         }
-        for (int i = 1; i <= 8; ++i) QCOMPARE(window.findChild<QWidget *>(QStringLiteral("Shape%1").arg(i))->size(), QSize(30, 30));
+        for (int i = 1; i <= 8; ++i)
+            QCOMPARE(window.findChild<QWidget *>(QStringLiteral("Shape%1").arg(i))->size(), QSize(30, 30));
         QCOMPARE(window.findChild<QWidget *>("shpInfectColor")->size(), QSize(78, 30));
     }
 

@@ -29,7 +29,8 @@ QStringList Read(QWidget *window, QWidget *control, Text what) {
         return items;
     }
     if (control == window) return {control->windowTitle()};
-    if (auto *group = qobject_cast<QGroupBox *>(control)) return {group->title().replace(QLatin1String("&&"), QLatin1String("&"))};
+    if (auto *group = qobject_cast<QGroupBox *>(control))
+        return {group->title().replace(QLatin1String("&&"), QLatin1String("&"))};
     if (auto *button = qobject_cast<QAbstractButton *>(control)) return {button->text()};
     if (auto *label = qobject_cast<QLabel *>(control)) return {label->text()};
     return {};
@@ -48,7 +49,8 @@ private slots:
         QTest::addColumn<Text>("what");
         QTest::addColumn<QStringList>("expected");
         const auto caption = [](const char *control, const char *text) {
-            QTest::newRow(control) << QString::fromLatin1(control) << Text::Caption << QStringList{QString::fromLatin1(text)};
+            QTest::newRow(control) << QString::fromLatin1(control) << Text::Caption
+                                   << QStringList{QString::fromLatin1(text)};
         };
         caption("frmMorvalen", "Image Morvalen v2.0");
         QTest::newRow("tabs") << "cxPageControl1" << Text::Items
@@ -88,10 +90,11 @@ private slots:
                                                  "Repel",
                                                  "Moment based stroke placement"};
         caption("grpSemaphore", "Growth semaphore & infection color");
-        QTest::newRow("shpInfectColor hint") << "shpInfectColor" << Text::ToolTip << QStringList{"Click to change color"};
+        QTest::newRow("shpInfectColor hint")
+            << "shpInfectColor" << Text::ToolTip << QStringList{"Click to change color"};
         caption("chkUseSingleColor", "Use single color");
-        QTest::newRow("chkUseSingleColor hint") << "chkUseSingleColor" << Text::ToolTip
-                                                << QStringList{"Override input image pixel color"};
+        QTest::newRow("chkUseSingleColor hint")
+            << "chkUseSingleColor" << Text::ToolTip << QStringList{"Override input image pixel color"};
         caption("labColorTolerance", "Color tolerance");
         caption("labMomentWindow", "MBSP window size");
         caption("chkBlurMomentMask", "Blur MBSP mask");
@@ -111,7 +114,8 @@ private slots:
         caption("rbtAverTwo", "Blend output and input pixel %:");
         caption("rbtAverCustom", "Apply 3x3 filter");
         QTest::newRow("comboKernels") << "comboKernels" << Text::Items
-                                      << QStringList{"Blur", "Soften", "Emboss horizontal", "Emboss vertical", "Custom kernel"};
+                                      << QStringList{"Blur", "Soften", "Emboss horizontal", "Emboss vertical",
+                                                     "Custom kernel"};
         caption("labDiv", "Div");
         caption("labBias", "Bias");
         caption("chkIntensitySlope", "Intensity up/down after every iteration (threshold = 128)");

@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QMouseEvent>
 #include <QtTest>
 
 #include <stdexcept>
@@ -126,8 +126,8 @@ private slots:
         QTest::addColumn<Bytes>("sack");
         // The codes as numbers: what the engine and recorded runs see.
         QTest::newRow("random direction alone") << QList<int>{kRandomDirectionItem} << Bytes{17};
-        QTest::newRow("prefered and random") << QList<int>{kPreferedDirectionItem, kRandomDirectionItem}
-                                             << Bytes{17, 8, 7, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("prefered and random")
+            << QList<int>{kPreferedDirectionItem, kRandomDirectionItem} << Bytes{17, 8, 7, 6, 5, 4, 3, 2, 1};
         QTest::newRow("all thirteen") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
                                       << Bytes{24, 26, 25, 27, 23, 22, 21, 19, 18, 20, 17, 16, 15, 14,
                                                13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
@@ -288,7 +288,8 @@ private slots:
                                                              {"rbtLoopRandom", BranchMode::Random},
                                                              {"rbtLoopBright", BranchMode::Brighter},
                                                              {"rbtLoopDark", BranchMode::Darker}};
-        for (const auto &[name, mode] : loops) QTest::newRow(name) << name << ToSetting(SeedStyle::Grid) << ToSetting(mode);
+        for (const auto &[name, mode] : loops)
+            QTest::newRow(name) << name << ToSetting(SeedStyle::Grid) << ToSetting(mode);
     }
     void radioGroupsGiveTheirCodes() {
         QFETCH(QString, button);
@@ -308,20 +309,34 @@ private slots:
             const char *property;
             QVariant value;
         } writes[] = {
-            {"edItera", "value", 321},           {"edRadius", "value", 17},
-            {"edBranchNumber", "value", 6},      {"trackAver", "value", 33},
-            {"trackVaryProb", "value", 12},      {"trackVaryIntensity", "value", 44},
-            {"trackColorTolerance", "value", 55}, {"trackBranchProb", "value", 66},
-            {"chkDitherGrid", "checked", false}, {"trackSeedRange", "PosLeft", 50.6},
-            {"trackSeedRange", "PosRight", 199.2}, {"chkRangeOutsideFix", "checked", true},
-            {"trackContourFixThreshold", "value", 123}, {"chkBlurMomentMask", "checked", true},
-            {"edBlurKernel", "value", 7},        {"chkFixedStroke", "checked", true},
-            {"edFixedStroke", "value", 9},       {"edAttrWindow", "value", 250},
-            {"edReduceDensity", "value", -4},    {"chkIntensitySlope", "checked", true},
-            {"edLowerSlope", "value", 1.25},     {"edUpperSlope", "value", -2.5},
-            {"chkVaryOnBranch", "checked", true}, {"edMomentWindow", "value", 31},
-            {"trackIntensityRange", "PosLeft", 3.0}, {"trackIntensityRange", "PosRight", 250.0},
-            {"chkInactiveColor", "checked", true}, {"colorPicker", "color", QColor(10, 20, 30)},
+            {"edItera", "value", 321},
+            {"edRadius", "value", 17},
+            {"edBranchNumber", "value", 6},
+            {"trackAver", "value", 33},
+            {"trackVaryProb", "value", 12},
+            {"trackVaryIntensity", "value", 44},
+            {"trackColorTolerance", "value", 55},
+            {"trackBranchProb", "value", 66},
+            {"chkDitherGrid", "checked", false},
+            {"trackSeedRange", "PosLeft", 50.6},
+            {"trackSeedRange", "PosRight", 199.2},
+            {"chkRangeOutsideFix", "checked", true},
+            {"trackContourFixThreshold", "value", 123},
+            {"chkBlurMomentMask", "checked", true},
+            {"edBlurKernel", "value", 7},
+            {"chkFixedStroke", "checked", true},
+            {"edFixedStroke", "value", 9},
+            {"edAttrWindow", "value", 250},
+            {"edReduceDensity", "value", -4},
+            {"chkIntensitySlope", "checked", true},
+            {"edLowerSlope", "value", 1.25},
+            {"edUpperSlope", "value", -2.5},
+            {"chkVaryOnBranch", "checked", true},
+            {"edMomentWindow", "value", 31},
+            {"trackIntensityRange", "PosLeft", 3.0},
+            {"trackIntensityRange", "PosRight", 250.0},
+            {"chkInactiveColor", "checked", true},
+            {"colorPicker", "color", QColor(10, 20, 30)},
         };
         for (const auto &w : writes) {
             QObject *control = f.window.findChild<QObject *>(QString::fromLatin1(w.control));
@@ -338,7 +353,7 @@ private slots:
         QCOMPARE(s.colorTolerance, 55);
         QCOMPARE(s.branchProbability, 66);
         QCOMPARE(s.ditherGrid, false);
-        QCOMPARE(s.seedRangeLow, 50);    // the slider reads whole numbers: left down, right up
+        QCOMPARE(s.seedRangeLow, 50);  // the slider reads whole numbers: left down, right up
         QCOMPARE(s.seedRangeHigh, 200);
         QCOMPARE(s.fixOutsideRange, true);
         QCOMPARE(s.contourFixThreshold, 123);
@@ -446,22 +461,22 @@ private slots:
         QTest::addColumn<QList<int>>("range");
         const Qt::KeyboardModifiers none = Qt::NoModifier;
         const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-        QTest::newRow("seed range: two Right") << "trackSeedRange" << int(Qt::Key_Right) << none << 2 << QPoint()
-                                               << QList<int>{51, 203};
-        QTest::newRow("seed range: three Left") << "trackSeedRange" << int(Qt::Key_Left) << none << 3 << QPoint()
-                                                << QList<int>{46, 197};
-        QTest::newRow("seed range: Shift+Left moves the high end") << "trackSeedRange" << int(Qt::Key_Left) << shift
-                                                                   << 3 << QPoint() << QList<int>{49, 197};
-        QTest::newRow("intensity range: Right at the top stays") << "trackIntensityRange" << int(Qt::Key_Right)
-                                                                 << none << 2 << QPoint() << QList<int>{0, 255};
-        QTest::newRow("intensity range: Shift+Left") << "trackIntensityRange" << int(Qt::Key_Left) << shift << 10
-                                                     << QPoint() << QList<int>{0, 243};
-        QTest::newRow("seed range: drag the low thumb") << "trackSeedRange" << 0 << none << 0 << QPoint(59, 100)
-                                                        << QList<int>{94, 200};
-        QTest::newRow("seed range: drag the range") << "trackSeedRange" << 0 << none << 0 << QPoint(127, 147)
-                                                    << QList<int>{71, 222};
-        QTest::newRow("intensity range: drag the high thumb") << "trackIntensityRange" << 0 << none << 0
-                                                              << QPoint(211, 171) << QList<int>{0, 204};
+        QTest::newRow("seed range: two Right")
+            << "trackSeedRange" << int(Qt::Key_Right) << none << 2 << QPoint() << QList<int>{51, 203};
+        QTest::newRow("seed range: three Left")
+            << "trackSeedRange" << int(Qt::Key_Left) << none << 3 << QPoint() << QList<int>{46, 197};
+        QTest::newRow("seed range: Shift+Left moves the high end")
+            << "trackSeedRange" << int(Qt::Key_Left) << shift << 3 << QPoint() << QList<int>{49, 197};
+        QTest::newRow("intensity range: Right at the top stays")
+            << "trackIntensityRange" << int(Qt::Key_Right) << none << 2 << QPoint() << QList<int>{0, 255};
+        QTest::newRow("intensity range: Shift+Left")
+            << "trackIntensityRange" << int(Qt::Key_Left) << shift << 10 << QPoint() << QList<int>{0, 243};
+        QTest::newRow("seed range: drag the low thumb")
+            << "trackSeedRange" << 0 << none << 0 << QPoint(59, 100) << QList<int>{94, 200};
+        QTest::newRow("seed range: drag the range")
+            << "trackSeedRange" << 0 << none << 0 << QPoint(127, 147) << QList<int>{71, 222};
+        QTest::newRow("intensity range: drag the high thumb")
+            << "trackIntensityRange" << 0 << none << 0 << QPoint(211, 171) << QList<int>{0, 204};
     }
     void rangeSlidersInTheWindow() {
         QFETCH(QString, slider);

@@ -39,7 +39,8 @@ int main() {
         Check(qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr, "PPI_Execute made an application");
         bool found = false;
         if (QCoreApplication::instance())
-            for (QWidget *widget : QApplication::topLevelWidgets()) found |= widget->objectName() == QLatin1String("frmMorvalen");
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                found |= widget->objectName() == QLatin1String("frmMorvalen");
         Check(found, "the window is open");
         Check(shutdown() == 0, "PPI_Shutdown answers 0");
         Check(QCoreApplication::instance() == nullptr, "PPI_Shutdown took the application away");

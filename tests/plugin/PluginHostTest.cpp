@@ -237,7 +237,8 @@ private slots:
     void svcActsForCodesThreeAndFourOnly_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("visibleAfter");
-        for (int code : {0, 1, 2, 5, 12, -1}) QTest::newRow(qPrintable(QStringLiteral("code %1").arg(code))) << code << true;
+        for (int code : {0, 1, 2, 5, 12, -1})
+            QTest::newRow(qPrintable(QStringLiteral("code %1").arg(code))) << code << true;
         QTest::newRow("3 hides") << 3 << false;
         QTest::newRow("4 shows") << 4 << true;
     }
@@ -318,7 +319,8 @@ private slots:
         auto *list = Find<QListWidget>("listSack");
         QCOMPARE(list->count(), 13);
         QCOMPARE(list->currentRow(), 2);
-        for (int i = 0; i < list->count(); ++i) QCOMPARE(list->item(i)->checkState(), i == 2 ? Qt::Checked : Qt::Unchecked);
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->item(i)->checkState(), i == 2 ? Qt::Checked : Qt::Unchecked);
         for (int i = 1; i <= 8; ++i) {
             QObject *shape = Find<QObject>(qPrintable(QStringLiteral("Shape%1").arg(i)));
             QCOMPARE(shape->property("Tag").toInt(), 1);
@@ -326,7 +328,8 @@ private slots:
             QCOMPARE(shape->property("Shape").toInt(), kRectangle);
         }
         QCOMPARE(Find<QObject>("shpInfectColor")->property("BrushColor").toUInt(), kWhite);
-        for (int i = 1; i <= 9; ++i) QCOMPARE(Find<QLineEdit>(qPrintable(QStringLiteral("cxMaskEdit%1").arg(i)))->text(), QStringLiteral("1"));
+        for (int i = 1; i <= 9; ++i)
+            QCOMPARE(Find<QLineEdit>(qPrintable(QStringLiteral("cxMaskEdit%1").arg(i)))->text(), QStringLiteral("1"));
         QVERIFY(Find("panKernel")->isEnabled());
         QCOMPARE(Find<QComboBox>("comboKernels")->currentText(), QStringLiteral("Blur"));
         QCOMPARE(Find<QStackedWidget>("pageAuto")->currentWidget()->objectName(), QStringLiteral("tabAutoNone"));
@@ -337,29 +340,60 @@ private slots:
             const char *control, *property;
             QVariant value;
         } defaults[] = {
-            {"edRadius", "value", 10},          {"edRadius", "minimum", 2},          {"edRadius", "maximum", 1000},
-            {"rbtSeedGrid", "checked", true},   {"chkDitherGrid", "checked", true}, {"chkRangeOutsideFix", "checked", false},
-            {"trackSeedRange", "PosLeft", 50.0}, {"trackSeedRange", "PosRight", 200.0}, {"trackSeedRange", "PosMax", 255.0},
-            {"trackIntensityRange", "PosLeft", 0.0}, {"trackIntensityRange", "PosRight", 255.0},
-            {"edReduceDensity", "value", 10},   {"edReduceDensity", "maximum", 100}, {"chkContourFix", "checked", false},
-            {"trackContourFixThreshold", "value", 200}, {"trackContourFixThreshold", "maximum", 250},
-            {"trackColorTolerance", "value", 20}, {"trackColorTolerance", "maximum", 250},
-            {"edMomentWindow", "value", 14},    {"edMomentWindow", "minimum", 2},    {"edMomentWindow", "maximum", 200},
-            {"chkBlurMomentMask", "checked", false}, {"edBlurKernel", "value", 3},  {"edBlurKernel", "maximum", 24},
-            {"chkFixedStroke", "checked", false}, {"edFixedStroke", "value", 2},    {"edFixedStroke", "maximum", 20},
-            {"edAttrWindow", "value", 100},     {"edAttrWindow", "maximum", 1000},
-            {"trackBranchProb", "value", 50},   {"trackBranchProb", "maximum", 100},
-            {"edBranchNumber", "value", 1},     {"edBranchNumber", "maximum", 8},    {"rbtLoopFixed", "checked", true},
-            {"rbtAverNo", "checked", true},     {"trackAver", "value", 80},          {"custom33Div", "value", 9.0},
-            {"custom33Bias", "value", 0.0},     {"chkIntensitySlope", "checked", false},
-            {"edLowerSlope", "value", 0.5},     {"edUpperSlope", "value", -0.5},     {"trackVaryProb", "value", 0},
-            {"trackVaryIntensity", "value", 20}, {"chkVaryOnBranch", "checked", false},
-            {"chkInactiveColor", "checked", false}, {"chkEliminateIsolated", "checked", false},
-            {"chkEliminateIsolated", "enabled", false}, {"chkUseSingleColor", "checked", false},
-            {"edItera", "minimum", 1},          {"edItera", "maximum", 99999},
+            {"edRadius", "value", 10},
+            {"edRadius", "minimum", 2},
+            {"edRadius", "maximum", 1000},
+            {"rbtSeedGrid", "checked", true},
+            {"chkDitherGrid", "checked", true},
+            {"chkRangeOutsideFix", "checked", false},
+            {"trackSeedRange", "PosLeft", 50.0},
+            {"trackSeedRange", "PosRight", 200.0},
+            {"trackSeedRange", "PosMax", 255.0},
+            {"trackIntensityRange", "PosLeft", 0.0},
+            {"trackIntensityRange", "PosRight", 255.0},
+            {"edReduceDensity", "value", 10},
+            {"edReduceDensity", "maximum", 100},
+            {"chkContourFix", "checked", false},
+            {"trackContourFixThreshold", "value", 200},
+            {"trackContourFixThreshold", "maximum", 250},
+            {"trackColorTolerance", "value", 20},
+            {"trackColorTolerance", "maximum", 250},
+            {"edMomentWindow", "value", 14},
+            {"edMomentWindow", "minimum", 2},
+            {"edMomentWindow", "maximum", 200},
+            {"chkBlurMomentMask", "checked", false},
+            {"edBlurKernel", "value", 3},
+            {"edBlurKernel", "maximum", 24},
+            {"chkFixedStroke", "checked", false},
+            {"edFixedStroke", "value", 2},
+            {"edFixedStroke", "maximum", 20},
+            {"edAttrWindow", "value", 100},
+            {"edAttrWindow", "maximum", 1000},
+            {"trackBranchProb", "value", 50},
+            {"trackBranchProb", "maximum", 100},
+            {"edBranchNumber", "value", 1},
+            {"edBranchNumber", "maximum", 8},
+            {"rbtLoopFixed", "checked", true},
+            {"rbtAverNo", "checked", true},
+            {"trackAver", "value", 80},
+            {"custom33Div", "value", 9.0},
+            {"custom33Bias", "value", 0.0},
+            {"chkIntensitySlope", "checked", false},
+            {"edLowerSlope", "value", 0.5},
+            {"edUpperSlope", "value", -0.5},
+            {"trackVaryProb", "value", 0},
+            {"trackVaryIntensity", "value", 20},
+            {"chkVaryOnBranch", "checked", false},
+            {"chkInactiveColor", "checked", false},
+            {"chkEliminateIsolated", "checked", false},
+            {"chkEliminateIsolated", "enabled", false},
+            {"chkUseSingleColor", "checked", false},
+            {"edItera", "minimum", 1},
+            {"edItera", "maximum", 99999},
         };
         for (const auto &d : defaults)
-            QVERIFY2(Find<QObject>(d.control)->property(d.property) == d.value, qPrintable(QStringLiteral("%1.%2").arg(d.control, d.property)));
+            QVERIFY2(Find<QObject>(d.control)->property(d.property) == d.value,
+                     qPrintable(QStringLiteral("%1.%2").arg(d.control, d.property)));
         QVERIFY(Find<QDoubleSpinBox>("custom33Div")->maximum() > 1e300);
         QVERIFY(Find<QDoubleSpinBox>("edLowerSlope")->minimum() < -1e300);
         QVERIFY(Find<QSpinBox>("edReduceDensity")->minimum() < -1000000);
@@ -429,7 +463,8 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("strokeSettings");
-        for (int item : {0, 1, 2, 4, 5, 6, 7, 8}) QTest::newRow(qPrintable(QString::number(item))) << item << "tabAutoNone" << false;
+        for (int item : {0, 1, 2, 4, 5, 6, 7, 8})
+            QTest::newRow(qPrintable(QString::number(item))) << item << "tabAutoNone" << false;
         QTest::newRow("closest color") << 3 << "tabAutoMBSP" << false;
         QTest::newRow("track intensity") << 9 << "tabAutoRange" << false;
         QTest::newRow("attract") << 10 << "tabAutoAR" << false;
@@ -443,7 +478,8 @@ private slots:
         SelectItem(3);  // hides the stroke settings first
         SelectItem(item);
         QCOMPARE(Find<QStackedWidget>("pageAuto")->currentWidget()->objectName(), page);
-        if (page == QLatin1String("tabAutoMBSP")) QCOMPARE(Find("panMBSP")->isVisibleTo(Find("pageAuto")), strokeSettings);
+        if (page == QLatin1String("tabAutoMBSP"))
+            QCOMPARE(Find("panMBSP")->isVisibleTo(Find("pageAuto")), strokeSettings);
     }
 
     void listKeepsAnItemSelected() {
@@ -460,8 +496,10 @@ private slots:
         QTest::addColumn<double>("divisor");
         QTest::addColumn<double>("bias");
         QTest::newRow("soften") << 1 << QStringList{"1", "1", "1", "1", "9", "1", "1", "1", "1"} << 17.0 << 0.0;
-        QTest::newRow("emboss horizontal") << 2 << QStringList{"-1", "-1", "-1", "0", "0", "0", "1", "1", "1"} << 1.0 << 128.0;
-        QTest::newRow("emboss vertical") << 3 << QStringList{"-1", "0", "1", "-1", "0", "1", "-1", "0", "1"} << 1.0 << 128.0;
+        QTest::newRow("emboss horizontal")
+            << 2 << QStringList{"-1", "-1", "-1", "0", "0", "0", "1", "1", "1"} << 1.0 << 128.0;
+        QTest::newRow("emboss vertical") << 3 << QStringList{"-1", "0", "1", "-1", "0", "1", "-1", "0", "1"} << 1.0
+                                         << 128.0;
         QTest::newRow("blur") << 0 << QStringList{"1", "1", "1", "1", "1", "1", "1", "1", "1"} << 9.0 << 0.0;
     }
     void kernelPresetsFillTheCells() {
@@ -474,7 +512,8 @@ private slots:
         Find<QLineEdit>("cxMaskEdit5")->setText(QStringLiteral("-7"));
         combo->setCurrentIndex(item);
         QStringList shown;
-        for (int i = 1; i <= 9; ++i) shown << Find<QLineEdit>(qPrintable(QStringLiteral("cxMaskEdit%1").arg(i)))->text();
+        for (int i = 1; i <= 9; ++i)
+            shown << Find<QLineEdit>(qPrintable(QStringLiteral("cxMaskEdit%1").arg(i)))->text();
         QCOMPARE(shown, cells);
         QCOMPARE(Find<QDoubleSpinBox>("custom33Div")->value(), divisor);
         QCOMPARE(Find<QDoubleSpinBox>("custom33Bias")->value(), bias);

@@ -4,8 +4,8 @@
 #define MORVALEN_TESTS_RECORDING_HOST_H
 
 #include "HostProtocol.h"
-#include "morvalen/IplImageUnit.h"
 #include "TestPictures.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <cstring>
 #include <functional>
@@ -19,8 +19,11 @@
 class TestBitmap final : public HostBitmap {
 public:
     TestBitmap(int32_t width, int32_t height, int32_t bytesPerPixel = 1)
-        : width_(width), height_(height), stride_((width * bytesPerPixel + 3) / 4 * 4),
-          pixels_(static_cast<size_t>(stride_) * (height > 0 ? height : 0)), claimedWidth_(width),
+        : width_(width),
+          height_(height),
+          stride_((width * bytesPerPixel + 3) / 4 * 4),
+          pixels_(static_cast<size_t>(stride_) * (height > 0 ? height : 0)),
+          claimedWidth_(width),
           claimedHeight_(height) {}
 
     uint8_t *ScanLine(int32_t row) override {
@@ -103,7 +106,7 @@ struct RecordingHost {
     HostImage answers[7] = {};
     std::optional<TestBitmap> tile;
     bool withContour = false;
-    int32_t nullAnswer = -1;         // the request answered with null, none by default
+    int32_t nullAnswer = -1;  // the request answered with null, none by default
     uint32_t dominantColor = 0x00336699;
     std::vector<std::pair<int32_t, intptr_t>> requests;
     std::function<void(int32_t)> onRequest;  // runs before the answer

@@ -6,9 +6,9 @@
 // Seeding styles run with "Random direction"; rule items run with grid seeds. The host's
 // contour picture is stood in for by a high-pass edge map of the photo, its background tile by
 // 16x16 gradient tiles. The generator is seeded with 1, so every run gives the same pictures.
-#include "morvalen/IplImageUnit.h"
 #include "PanelDefaults.h"
 #include "TestPictures.h"
+#include "morvalen/IplImageUnit.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +19,13 @@ using namespace morvalen;
 
 namespace {
 
-const char *const kStyleNames[9] = {"random",        "grid",          "contour",        "bayer",   "jarvis",
-                                    "double-low",    "double-high",   "high-pass",      "range"};
-const char *const kRuleNames[kRuleItemCount] = {"prefered-direction", "strict-direction", "random-direction", "closest-color",
-                                    "infect-low",         "infect-high",      "implode",          "explode",
-                                    "track-tile",         "track-intensity",  "attract",          "repel",
-                                    "moment-strokes"};
+const char *const kStyleNames[9] = {"random",     "grid",        "contour",   "bayer", "jarvis",
+                                    "double-low", "double-high", "high-pass", "range"};
+const char *const kRuleNames[kRuleItemCount] = {
+    "prefered-direction", "strict-direction", "random-direction", "closest-color",
+    "infect-low",         "infect-high",      "implode",          "explode",
+    "track-tile",         "track-intensity",  "attract",          "repel",
+    "moment-strokes"};
 
 struct Pictures {
     imaging::OwnedImage original, output, source, cells, nextCells, contour, tile;

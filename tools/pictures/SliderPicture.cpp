@@ -53,7 +53,8 @@ int main(int argc, char **argv) {
     PanelSlider(&form, "trackIntensityRange", 12, 90, 225, 0, 255);
 
     const QImage shot = form.grab().toImage();
-    const QImage out = scale == 1 ? shot : shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QImage out =
+        scale == 1 ? shot : shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!out.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
