@@ -209,23 +209,29 @@ int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &orig
     const QImage finished = session.Picture();
     QElapsedTimer clock;
     clock.start();
-    const QList<GrowthFrame> frames = RecordGrowth(panel, session, original, finished, options.frameCount, error);
-    if (frames.isEmpty()) return kExitNoResult;
+    // Each frame goes to the writers as it is painted, so no more than one is kept.
+    FrameFiles files(options.framesFolder);
+    AnimationWriter animation(options.animation, options.write.quality);
+    QList<GrowthSink *> sinks;
+    if (!options.framesFolder.isEmpty()) sinks << &files;
+    if (!options.animation.isEmpty()) sinks << &animation;
+    FramePipe pipe(sinks);
+    const GrowthSummary growth = RecordGrowth(panel, session, original, finished, options.frameCount, pipe, error);
+    if (growth.frames == 0) return pipe.Failed() ? kExitOutput : kExitNoResult;
     const qint64 recorded = clock.restart();
-    if (!options.framesFolder.isEmpty() && !WriteFrames(frames, options.framesFolder, error)) return kExitOutput;
-    if (!options.animation.isEmpty() && !WriteAnimation(frames, options.animation, options.write.quality, error))
-        return kExitOutput;
+    if (!pipe.Finish(error)) return kExitOutput;
     if (!options.quiet) {
         const QStringList targets =
             QStringList{options.animation, options.framesFolder}.filter(QRegularExpression(QStringLiteral(".")));
-        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3) to %4")
+        Print(QStringLiteral("%1: wrote %2 frames of the growth (sweeps 0 to %3, seed %4) to %5")
                   .arg(name)
-                  .arg(frames.size())
-                  .arg(frames.last().sweeps)
+                  .arg(growth.frames)
+                  .arg(growth.sweeps)
+                  .arg(panel.Window()->property("randomSeed").toLongLong())
                   .arg(targets.join(QStringLiteral(" and "))));
     }
     if (options.timings)
-        Print(QStringLiteral("timings growth %1: recording %2 ms, writing %3 ms")
+        Print(QStringLiteral("timings growth %1: recording and encoding %2 ms, writing %3 ms")
                   .arg(name)
                   .arg(recorded)
                   .arg(clock.elapsed()));
@@ -313,7 +319,11 @@ int BatchRun::Run() {
         return kExitOk;
     }
     if (!options_.batch) return kExitOk;
-    if (options_.seed && !panel_.SetSeed(*options_.seed, &error_)) {
+    // The frames of a growth are runs of their own, states of the result's run only under the
+    // same seed: a growth without --seed gets one, which its message names.
+    const bool growth = !options_.animation.isEmpty() || !options_.framesFolder.isEmpty();
+    const std::optional<qint64> seed = options_.seed || !growth ? options_.seed : RandomGrowthSeed();
+    if (seed && !panel_.SetSeed(*seed, &error_)) {
         Fail(error_);
         return kExitUsage;
     }

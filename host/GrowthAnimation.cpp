@@ -2,10 +2,12 @@
 #include "GrowthAnimation.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -128,8 +130,8 @@ private:
 
 }  // namespace
 
-QList<GrowthFrame> RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
-                                int frameCount, QString *error, const GrowthObserver &observer) {
+GrowthSummary RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
+                           int frameCount, GrowthSink &sink, QString *error, const GrowthObserver &observer) {
     auto *iterations = panel.Window() == nullptr ? nullptr : panel.Window()->findChild<QSpinBox *>(QLatin1String(kIterations));
     if (iterations == nullptr) {
         *error = QStringLiteral("the tool window has no %1 spin edit to stop a run early").arg(QLatin1String(kIterations));
@@ -156,31 +158,80 @@ QList<GrowthFrame> RecordGrowth(PanelAutomation &panel, HostSession &session, co
         const int k = static_cast<int>(std::lround(static_cast<double>(i) * sweeps / steps));
         if (k > (stops.isEmpty() ? 0 : stops.last())) stops << k;
     }
-    QList<GrowthFrame> frames{{0, (seeded.isNull() ? original : seeded).convertToFormat(target.format())}};
+    // Only the frame before is kept, to leave out one that looks the same.
+    GrowthFrame last{0, (seeded.isNull() ? original : seeded).convertToFormat(target.format())};
+    seeded = QImage();
+    if (!sink.Add(last, error)) return {};
+    GrowthSummary summary{1, 0};
     for (qsizetype i = 0; i < stops.size(); ++i) {
         const int k = stops[i];
         if (k != sweeps && !rerun.Proceed(static_cast<int>(i), static_cast<int>(stops.size()) - 1, error)) return {};
         QImage picture = k == sweeps ? target : rerun.Run(k, error);
         if (picture.isNull()) return {};
-        if (picture != frames.last().picture) frames.append({k, std::move(picture)});
+        if (picture == last.picture) continue;
+        last = {k, std::move(picture)};
+        if (!sink.Add(last, error)) return {};
+        summary = {summary.frames + 1, k};
     }
-    return frames;
+    return summary;
 }
 
-bool WriteFrames(const QList<GrowthFrame> &frames, const QString &folder, QString *error) {
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("%1: cannot make the frame folder").arg(folder);
+qint64 RandomGrowthSeed() { return static_cast<qint64>(QRandomGenerator::global()->bounded(1u << 30)); }
+
+bool FrameFiles::Add(const GrowthFrame &frame, QString *error) {
+    if (count_ == 0 && !QDir().mkpath(folder_)) {
+        *error = QStringLiteral("%1: cannot make the frame folder").arg(folder_);
         return false;
     }
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("frame-%1.png").arg(i, 3, 10, QLatin1Char('0')));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !frames[i].picture.save(&file, "PNG", 80) || !file.commit()) {
-            *error = QStringLiteral("%1: cannot write the frame: %2").arg(path, file.errorString());
-            return false;
-        }
+    const QString path = QDir(folder_).filePath(QStringLiteral("frame-%1.png").arg(count_, 3, 10, QLatin1Char('0')));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !frame.picture.save(&file, "PNG", 80) || !file.commit()) {
+        *error = QStringLiteral("%1: cannot write the frame: %2").arg(path, file.errorString());
+        return false;
     }
+    ++count_;
     return true;
+}
+
+FramePipe::FramePipe(QList<GrowthSink *> sinks, std::function<void()> whileWaiting)
+    : sinks_(std::move(sinks)), whileWaiting_(std::move(whileWaiting)) {}
+
+FramePipe::~FramePipe() {
+    QString ignored;
+    Settle(&ignored);
+}
+
+bool FramePipe::Settle(QString *error) {
+    if (!pending_.valid()) return true;
+    if (whileWaiting_)
+        while (pending_.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready) whileWaiting_();
+    const QString failure = pending_.get();
+    if (failure.isEmpty()) return true;
+    failed_ = true;
+    *error = failure;
+    return false;
+}
+
+bool FramePipe::Add(const GrowthFrame &frame, QString *error) {
+    if (!Settle(error)) return false;
+    pending_ = std::async(std::launch::async, [this, frame] {
+        QString failure;
+        for (GrowthSink *sink : sinks_)
+            if (!sink->Add(frame, &failure)) return failure.isEmpty() ? QStringLiteral("a frame was not written") : failure;
+        return QString();
+    });
+    return true;
+}
+
+bool FramePipe::Finish(QString *error) {
+    if (!Settle(error)) return false;
+    pending_ = std::async(std::launch::async, [this] {
+        QString failure;
+        for (GrowthSink *sink : sinks_)
+            if (!sink->Finish(&failure)) return failure.isEmpty() ? QStringLiteral("the frames were not written") : failure;
+        return QString();
+    });
+    return Settle(error);
 }
 
 bool CanWriteAnimation() {
@@ -213,71 +264,106 @@ struct DataGuard {
 };
 
 }  // namespace
+
+// The encoder, started at the first frame, which gives the size.
+struct AnimationWriter::Encoder {
+    std::unique_ptr<WebPAnimEncoder, EncoderDeleter> encoder;
+    WebPConfig config;
+    int frames = 0;
+    int timestamp = 0;  // of the frame last added
+};
+#else
+struct AnimationWriter::Encoder {};
 #endif
 
-bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error, const std::atomic<bool> *stop) {
+AnimationWriter::AnimationWriter(QString path, int quality, const std::atomic<bool> *stop)
+    : path_(std::move(path)), quality_(quality), stop_(stop) {}
+
+AnimationWriter::~AnimationWriter() = default;
+
+bool AnimationWriter::Stopped(QString *error) const {
+    if (stop_ == nullptr || !stop_->load()) return false;
+    *error = QStringLiteral("%1: the writing was stopped").arg(path_);
+    return true;
+}
+
+bool AnimationWriter::Add(const GrowthFrame &frame, QString *error) {
 #ifdef MORVALEN_HAVE_WEBP
-    if (frames.isEmpty()) {
-        *error = QStringLiteral("%1: no frames to write").arg(path);
-        return false;
-    }
-    const QSize size = frames.first().picture.size();
-    WebPAnimEncoderOptions options;
-    if (!WebPAnimEncoderOptionsInit(&options)) {
-        *error = QStringLiteral("%1: this libwebp cannot write animations").arg(path);
-        return false;
-    }
-    options.anim_params.loop_count = 0;
-    std::unique_ptr<WebPAnimEncoder, EncoderDeleter> encoder(WebPAnimEncoderNew(size.width(), size.height(), &options));
-    WebPConfig config;
-    if (!encoder || !WebPConfigInit(&config)) {
-        *error = QStringLiteral("%1: cannot start the WebP encoder").arg(path);
-        return false;
-    }
-    config.lossless = quality >= 100 ? 1 : 0;
-    config.quality = quality >= 100 ? 70.0f : static_cast<float>(quality);
-    // Every frame is encoded more than once (as a key frame and as a change to the one before):
-    // a faster method keeps the animation's cost near that of the runs.
-    config.method = 2;
-    int timestamp = 0;
-    const auto stopped = [&] {
-        if (stop == nullptr || !stop->load()) return false;
-        *error = QStringLiteral("%1: the writing was stopped").arg(path);
-        return true;
-    };
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        if (stopped()) return false;
-        const QImage picture = frames[i].picture.convertToFormat(QImage::Format_RGB32);
-        PictureGuard frame;
-        frame.picture.use_argb = 1;
-        frame.picture.width = picture.width();
-        frame.picture.height = picture.height();
-        if (!WebPPictureImportBGRX(&frame.picture, picture.constBits(), static_cast<int>(picture.bytesPerLine())) ||
-            !WebPAnimEncoderAdd(encoder.get(), &frame.picture, timestamp, &config)) {
-            *error = QStringLiteral("%1: cannot encode frame %2: %3").arg(path).arg(i).arg(QString::fromUtf8(WebPAnimEncoderGetError(encoder.get())));
+    if (Stopped(error)) return false;
+    if (!encoder_) {
+        WebPAnimEncoderOptions options;
+        if (!WebPAnimEncoderOptionsInit(&options)) {
+            *error = QStringLiteral("%1: this libwebp cannot write animations").arg(path_);
             return false;
         }
-        timestamp += i == 0 ? 500 : i + 1 == frames.size() ? 2000 : 80;
+        options.anim_params.loop_count = 0;
+        auto encoder = std::make_unique<Encoder>();
+        encoder->encoder.reset(WebPAnimEncoderNew(frame.picture.width(), frame.picture.height(), &options));
+        if (!encoder->encoder || !WebPConfigInit(&encoder->config)) {
+            *error = QStringLiteral("%1: cannot start the WebP encoder").arg(path_);
+            return false;
+        }
+        encoder->config.lossless = quality_ >= 100 ? 1 : 0;
+        encoder->config.quality = quality_ >= 100 ? 70.0f : static_cast<float>(quality_);
+        // Every frame is encoded more than once (as a key frame and as a change to the one
+        // before): a faster method keeps the animation's cost near that of the runs.
+        encoder->config.method = 2;
+        encoder_ = std::move(encoder);
     }
-    DataGuard data;
-    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr) || !WebPAnimEncoderAssemble(encoder.get(), &data.data)) {
-        *error = QStringLiteral("%1: cannot assemble the animation: %2").arg(path, QString::fromUtf8(WebPAnimEncoderGetError(encoder.get())));
+    // A frame lasts until the next one's timestamp: the seeded picture half a second, the others
+    // 80 ms; the last one's time is set at Finish.
+    if (encoder_->frames > 0) encoder_->timestamp += encoder_->frames == 1 ? 500 : 80;
+    const QImage picture = frame.picture.convertToFormat(QImage::Format_RGB32);
+    PictureGuard webp;
+    webp.picture.use_argb = 1;
+    webp.picture.width = picture.width();
+    webp.picture.height = picture.height();
+    if (!WebPPictureImportBGRX(&webp.picture, picture.constBits(), static_cast<int>(picture.bytesPerLine())) ||
+        !WebPAnimEncoderAdd(encoder_->encoder.get(), &webp.picture, encoder_->timestamp, &encoder_->config)) {
+        *error = QStringLiteral("%1: cannot encode frame %2: %3")
+                     .arg(path_)
+                     .arg(encoder_->frames)
+                     .arg(QString::fromUtf8(WebPAnimEncoderGetError(encoder_->encoder.get())));
         return false;
     }
-    if (stopped()) return false;
-    QSaveFile file(path);
+    ++encoder_->frames;
+    return true;
+#else
+    Q_UNUSED(frame);
+    *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(path_);
+    return false;
+#endif
+}
+
+bool AnimationWriter::Finish(QString *error) {
+#ifdef MORVALEN_HAVE_WEBP
+    if (!encoder_) {
+        *error = QStringLiteral("%1: no frames to write").arg(path_);
+        return false;
+    }
+    if (Stopped(error)) return false;
+    // A lone frame keeps the seeded picture's half second; the finished picture stays two.
+    const int end = encoder_->timestamp + (encoder_->frames == 1 ? 500 : 2000);
+    DataGuard data;
+    if (!WebPAnimEncoderAdd(encoder_->encoder.get(), nullptr, end, nullptr) ||
+        !WebPAnimEncoderAssemble(encoder_->encoder.get(), &data.data)) {
+        *error = QStringLiteral("%1: cannot assemble the animation: %2")
+                     .arg(path_, QString::fromUtf8(WebPAnimEncoderGetError(encoder_->encoder.get())));
+        return false;
+    }
+    encoder_.reset();  // its frames live on in `data` only
+    if (Stopped(error)) return false;
+    QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(data.data.bytes), static_cast<qint64>(data.data.size)) != static_cast<qint64>(data.data.size) ||
+        file.write(reinterpret_cast<const char *>(data.data.bytes), static_cast<qint64>(data.data.size)) !=
+            static_cast<qint64>(data.data.size) ||
         !file.commit()) {
-        *error = QStringLiteral("%1: cannot write the animation: %2").arg(path, file.errorString());
+        *error = QStringLiteral("%1: cannot write the animation: %2").arg(path_, file.errorString());
         return false;
     }
     return true;
 #else
-    Q_UNUSED(frames);
-    Q_UNUSED(quality);
-    Q_UNUSED(stop);
-    *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(path);
+    *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(path_);
     return false;
 #endif
 }

@@ -18,6 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
+#include <utility>
 
 namespace host {
 
@@ -26,6 +29,17 @@ inline constexpr int kDefaultFrameCount = 48;
 struct GrowthFrame {
     int sweeps = 0;  // 0: the seeded picture
     QImage picture;
+};
+
+// Where the frames of a recording go, one by one as they are made, so that no more than the
+// frame at hand needs to be kept.
+class GrowthSink {
+public:
+    virtual ~GrowthSink() = default;
+    // The next frame. False (and `error`) ends the recording.
+    virtual bool Add(const GrowthFrame &frame, QString *error) = 0;
+    // After the last frame: whatever is left to write. False (and `error`) when it fails.
+    virtual bool Finish(QString *error) = 0;
 };
 
 // What a recording tells the one who asked for it; each may be empty.
@@ -37,25 +51,87 @@ struct GrowthObserver {
     std::function<void(int32_t request)> requestServed;
 };
 
+struct GrowthSummary {
+    int frames = 0;  // frames handed to the sink; 0 when the recording failed
+    int sweeps = 0;  // the sweeps of the last frame
+};
+
 // Runs `original` again for every frame, aside from the session's document: the session's
 // picture, undo history and listener, and the window's settings, are as they were afterwards
 // (the listener hears nothing of the runs but a closed window). `finished` is the result of the
 // full run of `original` with the window's settings as they are (its seed set), or null to have
 // it made here; `frameCount` (2 or more) is the most frames made: the frames lie at distinct
 // sweeps, and a frame that looks like the one before it is left out, so a short growth gives
-// fewer. The last frame is the finished picture. Empty list and `error` when a run fails.
-QList<GrowthFrame> RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
-                                int frameCount, QString *error, const GrowthObserver &observer = {});
+// fewer. The last frame is the finished picture. Each frame goes to `sink` as soon as it is
+// made; Finish is the caller's. No frames and `error` when a run or the sink fails.
+GrowthSummary RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
+                           int frameCount, GrowthSink &sink, QString *error, const GrowthObserver &observer = {});
 
-// frame-000.png, frame-001.png, ... in `folder` (made when missing).
-bool WriteFrames(const QList<GrowthFrame> &frames, const QString &folder, QString *error);
+// A seed for a recording that was given none, from the host's random source: the frames are
+// states of one run only when every run of the recording has the same seed.
+qint64 RandomGrowthSeed();
+
+// frame-000.png, frame-001.png, ... in `folder` (made at the first frame when missing), each
+// file written whole as its frame comes.
+class FrameFiles : public GrowthSink {
+public:
+    explicit FrameFiles(QString folder) : folder_(std::move(folder)) {}
+    bool Add(const GrowthFrame &frame, QString *error) override;
+    bool Finish(QString *) override { return true; }
+
+private:
+    QString folder_;
+    int count_ = 0;
+};
 
 // An animated WebP that loops: the seeded picture shown for half a second, each frame for 80 ms,
-// the finished picture for two seconds. Quality 100 is lossless. The file appears whole or not at
-// all; `stop`, when given and set (from another thread), ends the encoding between two frames
-// and writes nothing.
-bool WriteAnimation(const QList<GrowthFrame> &frames, const QString &path, int quality, QString *error,
-                    const std::atomic<bool> *stop = nullptr);
+// the finished picture for two seconds. Quality 100 is lossless. Each frame is encoded as it
+// comes; the file appears whole at Finish, or not at all. `stop`, when given and set (from
+// another thread), makes the next Add or Finish fail and write nothing.
+class AnimationWriter : public GrowthSink {
+public:
+    AnimationWriter(QString path, int quality, const std::atomic<bool> *stop = nullptr);
+    ~AnimationWriter() override;
+    AnimationWriter(const AnimationWriter &) = delete;
+    AnimationWriter &operator=(const AnimationWriter &) = delete;
+
+    bool Add(const GrowthFrame &frame, QString *error) override;
+    bool Finish(QString *error) override;
+
+private:
+    struct Encoder;
+    bool Stopped(QString *error) const;
+
+    QString path_;
+    int quality_;
+    const std::atomic<bool> *stop_;
+    std::unique_ptr<Encoder> encoder_;
+};
+
+// Hands the frames to `sinks`, in order, on a thread of its own, so that encoding a frame
+// overlaps the run of the next; one frame at a time is under way. `whileWaiting`, when given, is
+// called every few milliseconds while Add or Finish waits for the thread (an editor's events).
+// The sinks must outlive the pipe.
+class FramePipe : public GrowthSink {
+public:
+    explicit FramePipe(QList<GrowthSink *> sinks, std::function<void()> whileWaiting = {});
+    ~FramePipe() override;
+    FramePipe(const FramePipe &) = delete;
+    FramePipe &operator=(const FramePipe &) = delete;
+
+    bool Add(const GrowthFrame &frame, QString *error) override;
+    bool Finish(QString *error) override;
+    // Whether a sink failed (rather than the recording).
+    bool Failed() const { return failed_; }
+
+private:
+    bool Settle(QString *error);
+
+    QList<GrowthSink *> sinks_;
+    std::function<void()> whileWaiting_;
+    std::future<QString> pending_;  // the frame under way: empty when it went well, else the error
+    bool failed_ = false;
+};
 
 // Whether this build can write animated WebP.
 bool CanWriteAnimation();

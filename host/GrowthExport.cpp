@@ -16,12 +16,9 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSpinBox>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 
 namespace host {
 
@@ -38,7 +35,7 @@ QString WithWebpSuffix(QString path) {
 class SeedForExport {
 public:
     explicit SeedForExport(QWidget *toolWindow) : window_(toolWindow), before_(toolWindow->property("randomSeed").toLongLong()) {
-        seed_ = before_ >= 0 ? before_ : static_cast<qint64>(QRandomGenerator::global()->bounded(1u << 30));
+        seed_ = before_ >= 0 ? before_ : RandomGrowthSeed();
         if (seed_ != before_) window_->setProperty("randomSeed", QVariant::fromValue(seed_));
     }
     ~SeedForExport() {
@@ -176,26 +173,23 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
         if (request == RequestSeedingDone) stop.Watch();
     };
     PanelAutomation panel(toolWindow);
-    const QList<GrowthFrame> frames = RecordGrowth(panel, session, original, QImage(), request.frameCount, &result.error, observer);
+    // Each frame is encoded on a thread as soon as it is painted; the file is written at the end.
+    AnimationWriter animation(request.path, request.quality, &stop.Flag());
+    FramePipe pipe({&animation}, [] { QCoreApplication::processEvents(); });
+    const GrowthSummary summary = RecordGrowth(panel, session, original, QImage(), request.frameCount, pipe, &result.error, observer);
     if (stop.Stopped()) {
         result.outcome = GrowthExportResult::Outcome::kCancelled;
         return result;
     }
-    if (frames.isEmpty()) return result;
+    if (summary.frames == 0) return result;
 
     progress.setLabelText(QObject::tr("Writing %1...").arg(QFileInfo(request.path).fileName()));
     progress.setRange(0, 0);
-    auto writing = std::async(std::launch::async, [&frames, &request, &stop] {
-        QString error;
-        const bool written = WriteAnimation(frames, request.path, request.quality, &error, &stop.Flag());
-        return std::make_pair(written, error);
-    });
-    while (writing.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready) QCoreApplication::processEvents();
-    const auto [written, error] = writing.get();
-    if (written) {
+    QString error;
+    if (pipe.Finish(&error)) {
         // A stop that came as the file was committed is too late: the file is whole.
         result.outcome = GrowthExportResult::Outcome::kWritten;
-        result.frames = static_cast<int>(frames.size());
+        result.frames = summary.frames;
     } else if (stop.Stopped()) {
         result.outcome = GrowthExportResult::Outcome::kCancelled;
     } else {

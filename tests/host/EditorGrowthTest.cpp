@@ -148,6 +148,52 @@ TEST_F(EditorGrowthExport, AWindowWithoutASeedLendsOneToTheExport) {
     EXPECT_EQ(Rgb(Current()), frames.last());
 }
 
+// A sink that notes when each frame comes, and can refuse one.
+class FrameLog : public host::GrowthSink {
+public:
+    FrameLog(const host::HostSession &session, int refuseAt) : session_(session), refuseAt_(refuseAt) {}
+    bool Add(const host::GrowthFrame &frame, QString *error) override {
+        runsAt << session_.CompletedRuns();
+        sweeps << frame.sweeps;
+        if (static_cast<int>(sweeps.size()) - 1 != refuseAt_) return true;
+        *error = QStringLiteral("refused");
+        return false;
+    }
+    bool Finish(QString *) override { return true; }
+
+    QList<int> runsAt;  // the runs done when each frame came
+    QList<int> sweeps;
+
+private:
+    const host::HostSession &session_;
+    int refuseAt_;
+};
+
+// The frames go out as they are painted, not kept to the end: each one before the run of the
+// next; and a sink that fails ends the recording there.
+TEST_F(EditorGrowthExport, HandsEachFrameOnBeforeTheNextRun) {
+    PrepareDocument(96, 64);
+    const Document before = Snapshot();
+    host::PanelAutomation panel(editor->ToolWindow());
+    QString error;
+    FrameLog log(editor->Session(), -1);
+    const host::GrowthSummary summary = host::RecordGrowth(panel, editor->Session(), Current(), QImage(), 6, log, &error);
+    ASSERT_EQ(summary.frames, 6) << error.toStdString();
+    ASSERT_EQ(log.sweeps.size(), 6);
+    EXPECT_EQ(summary.sweeps, log.sweeps.last());
+    // The last frame is the full run's result, painted first: no run comes before it.
+    for (qsizetype i = 1; i + 1 < log.runsAt.size(); ++i) EXPECT_EQ(log.runsAt[i], log.runsAt[i - 1] + 1) << "frame " << i;
+    EXPECT_EQ(log.runsAt.last(), log.runsAt[log.runsAt.size() - 2]);
+    EXPECT_TRUE(Snapshot() == before);
+
+    FrameLog refusing(editor->Session(), 2);
+    EXPECT_EQ(host::RecordGrowth(panel, editor->Session(), Current(), QImage(), 6, refusing, &error).frames, 0);
+    EXPECT_EQ(error, QStringLiteral("refused"));
+    ASSERT_EQ(refusing.runsAt.size(), 3);
+    EXPECT_EQ(editor->Session().CompletedRuns(), refusing.runsAt.last()) << "a run after the sink failed";
+    EXPECT_TRUE(Snapshot() == before);
+}
+
 struct StopCase {
     const char *name;
     bool cancel;  // else the file cannot be written

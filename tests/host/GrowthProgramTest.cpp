@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QDir>
+#include <QRegularExpression>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -82,6 +83,46 @@ TEST_F(GrowthProgram, WritesFramesAndAnAnimationEndingInTheResult) {
                   .exitCode,
               0);
     EXPECT_EQ(host_testing::ReadFile(Path(QStringLiteral("again.webp"))), host_testing::ReadFile(Path(QStringLiteral("grow.webp"))));
+}
+
+// Without --seed every run would take a random seed of its own: the growth picks one for the
+// result's run and all the frames' runs, and names it so that the run can be repeated.
+TEST_F(GrowthProgram, WithoutASeedTheFramesAreStatesOfTheResultsRunAndTheSeedIsNamed) {
+    const QString sample = host_testing::SamplePath(QStringLiteral("chelsea.png"));
+    const auto paint = [&](const QString &tag, const QStringList &more) {
+        return RunHost(QStringList{QStringLiteral("--batch"), sample, QStringLiteral("--module"), QStringLiteral(REAL_MODULE),
+                                   QStringLiteral("--frame-count"), QStringLiteral("6"), QStringLiteral("--quality"), QStringLiteral("100"),
+                                   QStringLiteral("--animation"), Path(tag + QStringLiteral(".webp")), QStringLiteral("--frames"), Path(tag),
+                                   QStringLiteral("-o"), Path(tag + QStringLiteral(".png"))} +
+                       more);
+    };
+    const ProgramRun run = paint(QStringLiteral("free"), {});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpressionMatch seed = QRegularExpression(QStringLiteral("wrote \\d+ frames of the growth .*seed (\\d+)")).match(run.err);
+    ASSERT_TRUE(seed.hasMatch()) << run.err.toStdString();
+
+    const QImage original = Rgb(QImage(sample));
+    const QImage result = Rgb(QImage(Path(QStringLiteral("free.png"))));
+    const QStringList files = QDir(Path(QStringLiteral("free"))).entryList({QStringLiteral("frame-*.png")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 3);
+    // A pixel a frame painted is painted so in the result: the frames are the result's run.
+    for (const QString &file : files) {
+        const QImage frame = Rgb(QImage(Path(QStringLiteral("free/") + file)));
+        ASSERT_EQ(frame.size(), result.size());
+        qint64 different = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                different += frame.pixel(x, y) != original.pixel(x, y) && frame.pixel(x, y) != result.pixel(x, y);
+        EXPECT_EQ(different, 0) << file.toStdString() << ": pixels painted otherwise than in the result";
+    }
+    EXPECT_EQ(Rgb(QImage(Path(QStringLiteral("free/") + files.last()))), result);
+
+    // The seed named repeats the run, frames and all.
+    const ProgramRun again = paint(QStringLiteral("again"), {QStringLiteral("--seed"), seed.captured(1)});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("seed ") + seed.captured(1))) << again.err.toStdString();
+    EXPECT_EQ(host_testing::ReadFile(Path(QStringLiteral("again.png"))), host_testing::ReadFile(Path(QStringLiteral("free.png"))));
+    EXPECT_EQ(host_testing::ReadFile(Path(QStringLiteral("again.webp"))), host_testing::ReadFile(Path(QStringLiteral("free.webp"))));
 }
 
 }  // namespace
