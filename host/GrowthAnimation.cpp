@@ -27,7 +27,10 @@ constexpr const char *kIterations = "edItera";
 class DocumentAside {
 public:
     explicit DocumentAside(HostSession &session)
-        : session_(session), listener_(session.CurrentListener()), picture_(session.Picture()), keepHistory_(session.KeepsHistory()) {
+        : session_(session),
+          listener_(session.CurrentListener()),
+          picture_(session.Picture()),
+          keepHistory_(session.KeepsHistory()) {
         session_.SetKeepHistory(false);
     }
     ~DocumentAside() {
@@ -58,10 +61,12 @@ public:
     QImage Run(int sweeps, QString *error, QImage *seeded = nullptr) {
         if (!panel_.Set(QStringLiteral("%1=%2").arg(QLatin1String(kIterations)).arg(sweeps), error)) return {};
         session_.SetListener({[&](int32_t request) {
-                                  if (request == RequestSeedingDone && seeded != nullptr) *seeded = session_.RunOutput().copy();
+                                  if (request == RequestSeedingDone && seeded != nullptr)
+                                      *seeded = session_.RunOutput().copy();
                                   if (observer_.requestServed) observer_.requestServed(request);
                               },
-                              {}, aside_.Listener().windowClosed});
+                              {},
+                              aside_.Listener().windowClosed});
         session_.ExchangePicture(original_);
         const int before = session_.CompletedRuns();
         const bool clicked = panel_.ClickRun(error);
@@ -106,8 +111,10 @@ int GrowthLength(Rerun &rerun, const QImage &target, int maximum, int *runs, QIm
         if (!rerun.Proceed((*runs)++, 0, error)) return 0;
         const QImage result = rerun.Run(middle, error);
         if (result.isNull()) return 0;
-        if (result == target) high = middle;
-        else low = middle;
+        if (result == target)
+            high = middle;
+        else
+            low = middle;
     }
     return high;
 }
@@ -132,9 +139,11 @@ private:
 
 GrowthSummary RecordGrowth(PanelAutomation &panel, HostSession &session, const QImage &original, const QImage &finished,
                            int frameCount, GrowthSink &sink, QString *error, const GrowthObserver &observer) {
-    auto *iterations = panel.Window() == nullptr ? nullptr : panel.Window()->findChild<QSpinBox *>(QLatin1String(kIterations));
+    auto *iterations =
+        panel.Window() == nullptr ? nullptr : panel.Window()->findChild<QSpinBox *>(QLatin1String(kIterations));
     if (iterations == nullptr) {
-        *error = QStringLiteral("the tool window has no %1 spin edit to stop a run early").arg(QLatin1String(kIterations));
+        *error =
+            QStringLiteral("the tool window has no %1 spin edit to stop a run early").arg(QLatin1String(kIterations));
         return {};
     }
     const int maximum = iterations->value();
@@ -217,7 +226,8 @@ bool FramePipe::Add(const GrowthFrame &frame, QString *error) {
     pending_ = std::async(std::launch::async, [this, frame] {
         QString failure;
         for (GrowthSink *sink : sinks_)
-            if (!sink->Add(frame, &failure)) return failure.isEmpty() ? QStringLiteral("a frame was not written") : failure;
+            if (!sink->Add(frame, &failure))
+                return failure.isEmpty() ? QStringLiteral("a frame was not written") : failure;
         return QString();
     });
     return true;
@@ -228,7 +238,8 @@ bool FramePipe::Finish(QString *error) {
     pending_ = std::async(std::launch::async, [this] {
         QString failure;
         for (GrowthSink *sink : sinks_)
-            if (!sink->Finish(&failure)) return failure.isEmpty() ? QStringLiteral("the frames were not written") : failure;
+            if (!sink->Finish(&failure))
+                return failure.isEmpty() ? QStringLiteral("the frames were not written") : failure;
         return QString();
     });
     return Settle(error);

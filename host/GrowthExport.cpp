@@ -27,14 +27,16 @@ namespace {
 constexpr int kMaxFrameCount = 1000;
 
 QString WithWebpSuffix(QString path) {
-    if (QFileInfo(path).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) != 0) path += QLatin1String(".webp");
+    if (QFileInfo(path).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) != 0)
+        path += QLatin1String(".webp");
     return path;
 }
 
 // The tool window's seed for the length of the export: a random one when it has none.
 class SeedForExport {
 public:
-    explicit SeedForExport(QWidget *toolWindow) : window_(toolWindow), before_(toolWindow->property("randomSeed").toLongLong()) {
+    explicit SeedForExport(QWidget *toolWindow)
+        : window_(toolWindow), before_(toolWindow->property("randomSeed").toLongLong()) {
         seed_ = before_ >= 0 ? before_ : RandomGrowthSeed();
         if (seed_ != before_) window_->setProperty("randomSeed", QVariant::fromValue(seed_));
     }
@@ -78,7 +80,8 @@ public:
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) stop_.store(true);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            stop_.store(true);
         return false;  // the module ends its run on the same key
     }
 
@@ -99,8 +102,8 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     path->setMinimumWidth(320);
     auto *browse = new QPushButton(QObject::tr("Browse..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path] {
-        const QString chosen = QFileDialog::getSaveFileName(&dialog, QObject::tr("Export growth animation"), path->text(),
-                                                            QObject::tr("Animated WebP (*.webp)"));
+        const QString chosen = QFileDialog::getSaveFileName(&dialog, QObject::tr("Export growth animation"),
+                                                            path->text(), QObject::tr("Animated WebP (*.webp)"));
         if (!chosen.isEmpty()) path->setText(WithWebpSuffix(chosen));
     });
     auto *fileRow = new QHBoxLayout;
@@ -112,7 +115,8 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     frames->setObjectName(QStringLiteral("growthFrames"));
     frames->setRange(2, kMaxFrameCount);
     frames->setValue(proposed.frameCount);
-    frames->setToolTip(QObject::tr("The most frames: a short growth, or sweeps that change nothing visible, give fewer"));
+    frames->setToolTip(
+        QObject::tr("The most frames: a short growth, or sweeps that change nothing visible, give fewer"));
     form->addRow(QObject::tr("F&rames:"), frames);
 
     auto *quality = new QSpinBox(&dialog);
@@ -125,7 +129,9 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    const auto updateOk = [buttons, path] { buttons->button(QDialogButtonBox::Ok)->setEnabled(!path->text().trimmed().isEmpty()); };
+    const auto updateOk = [buttons, path] {
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(!path->text().trimmed().isEmpty());
+    };
     QObject::connect(path, &QLineEdit::textChanged, &dialog, updateOk);
     updateOk();
     form->addRow(buttons);
@@ -134,7 +140,8 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     return GrowthExportRequest{WithWebpSuffix(path->text().trimmed()), frames->value(), quality->value()};
 }
 
-GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request, QWidget *dialogParent) {
+GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request,
+                                QWidget *dialogParent) {
     GrowthExportResult result;
     const QImage original = session.Picture();
     if (original.isNull()) {
@@ -176,7 +183,8 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
     // Each frame is encoded on a thread as soon as it is painted; the file is written at the end.
     AnimationWriter animation(request.path, request.quality, &stop.Flag());
     FramePipe pipe({&animation}, [] { QCoreApplication::processEvents(); });
-    const GrowthSummary summary = RecordGrowth(panel, session, original, QImage(), request.frameCount, pipe, &result.error, observer);
+    const GrowthSummary summary =
+        RecordGrowth(panel, session, original, QImage(), request.frameCount, pipe, &result.error, observer);
     if (stop.Stopped()) {
         result.outcome = GrowthExportResult::Outcome::kCancelled;
         return result;

@@ -34,15 +34,16 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
 struct GrowthExportResult {
     enum class Outcome { kWritten, kCancelled, kFailed };
     Outcome outcome = Outcome::kFailed;
-    QString error;      // kFailed: what went wrong
-    int frames = 0;     // kWritten: frames in the file
-    qint64 seed = -1;   // the seed the runs used
+    QString error;     // kFailed: what went wrong
+    int frames = 0;    // kWritten: frames in the file
+    qint64 seed = -1;  // the seed the runs used
 };
 
 // Records the growth of the session's picture with the tool window's settings and writes it.
 // The tool window's seed is used; a window without one gets a random seed for the export (and
 // has none again afterwards). The progress dialog belongs to `dialogParent`.
-GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request, QWidget *dialogParent);
+GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request,
+                                QWidget *dialogParent);
 
 }  // namespace host
 

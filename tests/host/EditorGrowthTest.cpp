@@ -14,8 +14,8 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -68,13 +68,19 @@ protected:
     }
 
     Document Snapshot() const {
-        return {Current(), editor->View()->grab().toImage(), editor->Session().CanUndo(), editor->Session().CanRedo(),
-                host::CaptureSettings(editor->ToolWindow()), editor->ToolWindow()->property("randomSeed")};
+        return {Current(),
+                editor->View()->grab().toImage(),
+                editor->Session().CanUndo(),
+                editor->Session().CanRedo(),
+                host::CaptureSettings(editor->ToolWindow()),
+                editor->ToolWindow()->property("randomSeed")};
     }
 
     // Files in the folder other than the pictures the test wrote.
     QStringList Leftovers() const {
-        return QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(QRegularExpression(QStringLiteral("^(?!.*\\.png$)")));
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression(QStringLiteral("^(?!.*\\.png$)")));
     }
 
     // The pixels alone: the editor's picture keeps its colour profile, a WebP frame has none.
@@ -141,7 +147,8 @@ TEST_F(EditorGrowthExport, AWindowWithoutASeedLendsOneToTheExport) {
 
     const QList<QImage> frames = host_testing::DecodeAnimation(host_testing::ReadFile(path));
     ASSERT_EQ(frames.size(), 6);
-    const QRegularExpressionMatch seed = QRegularExpression(QStringLiteral("seed (\\d+)")).match(editor->statusBar()->currentMessage());
+    const QRegularExpressionMatch seed =
+        QRegularExpression(QStringLiteral("seed (\\d+)")).match(editor->statusBar()->currentMessage());
     ASSERT_TRUE(seed.hasMatch()) << editor->statusBar()->currentMessage().toStdString();
     ASSERT_TRUE(panel.SetSeed(seed.captured(1).toLongLong(), &error)) << error.toStdString();
     ASSERT_TRUE(OpenEffectAndRun());
@@ -177,12 +184,14 @@ TEST_F(EditorGrowthExport, HandsEachFrameOnBeforeTheNextRun) {
     host::PanelAutomation panel(editor->ToolWindow());
     QString error;
     FrameLog log(editor->Session(), -1);
-    const host::GrowthSummary summary = host::RecordGrowth(panel, editor->Session(), Current(), QImage(), 6, log, &error);
+    const host::GrowthSummary summary =
+        host::RecordGrowth(panel, editor->Session(), Current(), QImage(), 6, log, &error);
     ASSERT_EQ(summary.frames, 6) << error.toStdString();
     ASSERT_EQ(log.sweeps.size(), 6);
     EXPECT_EQ(summary.sweeps, log.sweeps.last());
     // The last frame is the full run's result, painted first: no run comes before it.
-    for (qsizetype i = 1; i + 1 < log.runsAt.size(); ++i) EXPECT_EQ(log.runsAt[i], log.runsAt[i - 1] + 1) << "frame " << i;
+    for (qsizetype i = 1; i + 1 < log.runsAt.size(); ++i)
+        EXPECT_EQ(log.runsAt[i], log.runsAt[i - 1] + 1) << "frame " << i;
     EXPECT_EQ(log.runsAt.last(), log.runsAt[log.runsAt.size() - 2]);
     EXPECT_TRUE(Snapshot() == before);
 
@@ -207,17 +216,20 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     PrepareDocument(GetParam().side, GetParam().side, GetParam().settings);
     const Document before = Snapshot();
     const int runsBefore = editor->Session().CompletedRuns();
-    const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp")) : dir.filePath(QStringLiteral("missing/grow.webp"));
+    const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp"))
+                                           : dir.filePath(QStringLiteral("missing/grow.webp"));
 
     // The first dialog is the export's progress; a failure is told in a message box after it.
     QString reported;
     DialogAnswer answer = GetParam().cancel ? DialogAnswer({[](QWidget *progress) {
         if (auto *cancel = progress->findChild<QAbstractButton *>(QStringLiteral("growthCancel"))) cancel->click();
     }})
-                                            : DialogAnswer({[](QWidget *) {}, [&reported](QWidget *box) {
-                                                  if (auto *message = qobject_cast<QMessageBox *>(box)) reported = message->text();
-                                                  DialogAnswer::Click(QMessageBox::Ok)(box);
-                                              }});
+                                            : DialogAnswer({[](QWidget *) {},
+                                                            [&reported](QWidget *box) {
+                                                                if (auto *message = qobject_cast<QMessageBox *>(box))
+                                                                    reported = message->text();
+                                                                DialogAnswer::Click(QMessageBox::Ok)(box);
+                                                            }});
     EXPECT_FALSE(editor->ExportGrowth({path, 48, 100}));
     if (GetParam().cancel) {
         ASSERT_TRUE(answer.Seen());
@@ -233,9 +245,10 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, EditorGrowthExportStopped,
-                         ::testing::Values(StopCase{"Cancel", true, 1200, {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"}},
-                                           StopCase{"UnwritableFile", false, 64, {}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stops, EditorGrowthExportStopped,
+    ::testing::Values(StopCase{"Cancel", true, 1200, {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"}},
+                      StopCase{"UnwritableFile", false, 64, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
