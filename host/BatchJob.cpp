@@ -179,7 +179,7 @@ std::future<WriteOutcome> StartWriting(QImage picture, const QString &path, cons
 }
 
 // The next picture is read, or the last result written, during a run only beside a picture up to this size: a run holds
-// some 12 bytes a pixel, and the largest pictures keep the memory to themselves.
+// some 8 bytes a pixel, and the largest pictures keep the memory to themselves.
 constexpr double kReadAheadPixels = 25e6;
 
 class WorkerPictureDone {
