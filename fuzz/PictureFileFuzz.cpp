@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // colour space, resolution, offset, texts): no laxer about damage than the reader it stands in for.
     if (!picture.isNull() && path.endsWith(QLatin1String(".png"))) {
         const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
-        const QImage direct = host::DecodePngDirectly(bytes);
+        const QImage direct = host::DecodePngDirectly(bytes, kMaxMegapixels * 1e6);
         if (!direct.isNull()) {
             QBuffer buffer;
             buffer.setData(bytes);

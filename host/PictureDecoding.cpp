@@ -200,7 +200,7 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
                 .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
     if (format == "png") {
         // Its own checks leave nothing unwritten; whatever it does not take goes the long way below.
-        if (QImage direct = DecodePngDirectly(bytes); !direct.isNull()) {
+        if (QImage direct = DecodePngDirectly(bytes, budget); !direct.isNull()) {
             result.picture = std::move(direct);
             result.outcome = DecodeOutcome::kDecoded;
             return result;

@@ -20,7 +20,7 @@ namespace host {
 #ifndef MORVALEN_HAVE_SPNG
 
 bool HasDirectPngDecoding() { return false; }
-QImage DecodePngDirectly(const QByteArray & /*bytes*/) { return {}; }
+QImage DecodePngDirectly(const QByteArray & /*bytes*/, double /*maxPixels*/) { return {}; }
 
 #else
 
@@ -146,7 +146,7 @@ bool ApplyMetadata(spng_ctx *context, QImage *picture) {
 
 bool HasDirectPngDecoding() { return true; }
 
-QImage DecodePngDirectly(const QByteArray &bytes) {
+QImage DecodePngDirectly(const QByteArray &bytes, double maxPixels) {
     if (!IsPlainTrueColor(bytes)) return {};
     const Context context(spng_ctx_new(0));
     if (!context) return {};
@@ -155,6 +155,7 @@ QImage DecodePngDirectly(const QByteArray &bytes) {
     spng_set_png_buffer(context.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
     spng_ihdr header{};
     if (spng_get_ihdr(context.get(), &header) != 0 || header.width > INT_MAX || header.height > INT_MAX) return {};
+    if (static_cast<double>(header.width) * header.height > maxPixels) return {};
     QImage picture(static_cast<int>(header.width), static_cast<int>(header.height), QImage::Format_BGR888);
     if (picture.isNull()) return {};
     if (spng_decode_image(context.get(), nullptr, 0, SPNG_FMT_RGB8, SPNG_DECODE_PROGRESSIVE) != 0) return {};

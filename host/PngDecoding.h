@@ -16,8 +16,9 @@ bool HasDirectPngDecoding();
 
 // The whole picture, or a null one when the file is not of that kind or anything in it is amiss
 // (a checksum, data that ends early or does not inflate): Qt's reader and the damage checks then
-// decide, as for every other file. The pixel budget is the caller's, who has looked at the size.
-QImage DecodePngDirectly(const QByteArray &bytes);
+// decide, as for every other file. A picture of more than `maxPixels` pixels is not allocated: that
+// answer too is a null picture (Qt's reader may not be able to tell the size of a damaged file).
+QImage DecodePngDirectly(const QByteArray &bytes, double maxPixels);
 
 }  // namespace host
 

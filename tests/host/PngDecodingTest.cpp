@@ -157,7 +157,7 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
                                                                              "Fs",
                                                                              QByteArray(9, '\0')))},
           std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
-        EXPECT_TRUE(host::DecodePngDirectly(bytes).isNull()) << name;
+        EXPECT_TRUE(host::DecodePngDirectly(bytes, 1e8).isNull()) << name;
         const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
         EXPECT_TRUE(decoded.picture.isNull()) << name;
