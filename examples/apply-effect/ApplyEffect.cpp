@@ -15,6 +15,7 @@
 // rules that follow contours), runs the three stages and writes the result back.
 #include "PortableMap.h"
 
+#include "morvalen/AutomataVocabulary.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
 
@@ -36,7 +37,7 @@ struct Options {
     int32_t spacing = 10;
     int32_t branching = 50;
     int32_t blend = -1;  // -1: copy colours
-    int32_t rule = 17;
+    int32_t rule = morvalen::kRandomDirectionCode;
     int32_t style = 1;
 };
 
@@ -56,8 +57,8 @@ bool ParseOptions(int argc, char **argv, Options &options) {
         {"--spacing", 2, 1000, &options.spacing},
         {"--branching", 0, 100, &options.branching},
         {"--blend", 0, 100, &options.blend},
-        {"--rule", 1, 27, &options.rule},
-        {"--style", 0, 8, &options.style},
+        {"--rule", 1, morvalen::kLastRuleCode, &options.rule},
+        {"--style", 0, morvalen::ToSetting(morvalen::SeedStyle::IntensityRange), &options.style},
     };
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -163,7 +164,7 @@ void ApplySettings(const Options &options, morvalen::AutomataSettings &s, morval
     for (auto &item : s.semaphores)
         for (bool &open : item) open = true;
     s.varyIntensity = 20;
-    s.colorMode = options.blend >= 0 ? 2 : 0;
+    s.colorMode = morvalen::ToSetting(options.blend >= 0 ? morvalen::ColorMode::Blend : morvalen::ColorMode::Copy);
     s.blendPercent = options.blend >= 0 ? options.blend : 80;
     s.seedStyle = options.style;
     s.contourFixThreshold = 200;
