@@ -2,8 +2,10 @@
 // seed on a small crop of the sample photo, compared byte for byte with pictures stored in
 // replay/. Every seeding style appears, with a spread of rule items, the three colour modes and
 // both post-processing options, so a refactor that changes a single pixel of any of them fails
-// here. On a mismatch the test writes the picture it got beside its working directory as
-// replay-<name>.actual.png and names it in the failure.
+// here. Two runs take the whole photo, whose rows span several 64-cell blocks and end in a
+// partial one, and whose last sweeps leave most of the grid idle. On a mismatch the test writes
+// the picture it got beside its working directory as replay-<name>.actual.png and names it in
+// the failure.
 //
 // Regenerating: MORVALEN_REPLAY_REGENERATE=1 build/tests/automata/automata_tests --gtest_filter='Replay*'
 // rewrites the stored pictures from the current engine. Do that only for a deliberate change
@@ -31,17 +33,22 @@ namespace {
 using testing_support::MakeImage;
 using testing_support::RgbPicture;
 
-// A 90 x 60 crop (an odd row length in bytes, so rows are padded) around the cat's face.
-constexpr int32_t kCropX = 190, kCropY = 70, kCropWidth = 90, kCropHeight = 60;
+struct Region {
+    int32_t x, y, width, height;
+};
 
-RgbPicture Crop() {
+// A 90 x 60 crop (an odd row length in bytes, so rows are padded) around the cat's face.
+constexpr Region kFace{190, 70, 90, 60};
+// The whole 451 x 300 photo: seven full blocks of 64 cells a row and a last one of 3, rows padded.
+constexpr Region kWholePhoto{0, 0, 451, 300};
+
+RgbPicture Crop(const Region &r) {
     const RgbPicture photo = testing_support::LoadPicture(testing_support::SamplesDir() + "/chelsea.png");
-    if (photo.width < kCropX + kCropWidth || photo.height < kCropY + kCropHeight) return {};
-    RgbPicture crop{kCropWidth, kCropHeight,
-                    std::vector<uint8_t>(static_cast<std::size_t>(kCropWidth) * kCropHeight * 3)};
-    for (int32_t y = 0; y < kCropHeight; ++y)
-        std::copy_n(photo.rgb.begin() + (static_cast<std::ptrdiff_t>(kCropY + y) * photo.width + kCropX) * 3,
-                    kCropWidth * 3, crop.rgb.begin() + static_cast<std::ptrdiff_t>(y) * kCropWidth * 3);
+    if (photo.width < r.x + r.width || photo.height < r.y + r.height) return {};
+    RgbPicture crop{r.width, r.height, std::vector<uint8_t>(static_cast<std::size_t>(r.width) * r.height * 3)};
+    for (int32_t y = 0; y < r.height; ++y)
+        std::copy_n(photo.rgb.begin() + (static_cast<std::ptrdiff_t>(r.y + y) * photo.width + r.x) * 3, r.width * 3,
+                    crop.rgb.begin() + static_cast<std::ptrdiff_t>(y) * r.width * 3);
     return crop;
 }
 
@@ -50,6 +57,7 @@ struct ReplayCase {
     int32_t seedStyle;
     std::vector<int32_t> ruleItems;
     std::function<void(AutomataSettings &, FilterKernel &)> adjust;  // on top of the panel's defaults
+    Region region = kFace;
 };
 
 void PrintTo(const ReplayCase &c, std::ostream *os) { *os << c.name; }
@@ -146,6 +154,20 @@ const std::vector<ReplayCase> &Cases() {
              s.varyProbability = 100;
              s.varyOnBranchOnly = true;
          }},
+        {"whole-photo-defaults", 1, {2}, [](AutomataSettings &, FilterKernel &) {}, kWholePhoto},
+        {"whole-photo-sparse-branching",
+         0,
+         {0, 3},
+         [](AutomataSettings &s, FilterKernel &) {
+             s.seedWindow = 16;
+             s.branchProbability = 100;
+             s.branchCount = 3;
+             s.branchMode = 1;
+             s.varyProbability = 60;
+             s.varyIntensity = 25;
+             s.varyOnBranchOnly = true;
+         },
+         kWholePhoto},
     };
     return cases;
 }
@@ -204,9 +226,9 @@ std::string Difference(const RgbPicture &expected, const RgbPicture &actual) {
 class Replay : public testing::TestWithParam<ReplayCase> {};
 
 TEST_P(Replay, RunPaintsTheStoredPicture) {
-    const RgbPicture crop = Crop();
-    ASSERT_FALSE(crop.empty()) << "samples/chelsea.png missing or too small";
     const ReplayCase &c = GetParam();
+    const RgbPicture crop = Crop(c.region);
+    ASSERT_FALSE(crop.empty()) << "samples/chelsea.png missing or too small";
     const RgbPicture actual = Paint(crop, c);
     const std::string stored = std::string(MORVALEN_REPLAY_DIR) + "/" + c.name + ".png";
 
