@@ -7,15 +7,18 @@
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace morvalen {
-
-#endif
 
 namespace {
 
@@ -106,15 +109,128 @@ struct Spreader {
     void Paint(int32_t d, uint32_t color, uint8_t *cellPixel) const { Unpack(color, cellPixel + steps[d + 8]); }
 };
 
+// ---- Bit sets over the 64-cell blocks of the grid ----
+
+constexpr int32_t kBlockCells = 64;
+
+void SetBit(uint64_t *bits, int64_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
+
+// The first index in from..end-1 whose bit is `value`, or end.
+int64_t FindBit(const uint64_t *bits, int64_t from, int64_t end, bool value) {
+    if (from >= end) return end;
+    const uint64_t flip = value ? 0 : ~uint64_t{0};
+    int64_t w = from >> 6;
+    uint64_t word = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
+    const int64_t lastWord = (end - 1) >> 6;
+    while (word == 0) {
+        if (++w > lastWord) return end;
+        word = bits[w] ^ flip;
+    }
+    return std::min(end, (w << 6) + std::countr_zero(word));
+}
+
+// Copies the marked blocks of one grid row, `blocks` of them from bit `first` on; the last
+// block takes the row's padding with it.
+void CopyMarkedBlocks(uint8_t *to, const uint8_t *from, size_t rowBytes, const uint64_t *bits, int64_t first,
+                      int32_t blocks) {
+    const int64_t end = first + blocks;
+    for (int64_t run = FindBit(bits, first, end, true); run < end;) {
+        const int64_t runEnd = FindBit(bits, run, end, false);
+        const size_t begin = static_cast<size_t>(run - first) * kBlockCells;
+        const size_t stop = runEnd == end ? rowBytes : static_cast<size_t>(runEnd - first) * kBlockCells;
+        std::memcpy(to + begin, from + begin, stop - begin);
+        run = FindBit(bits, runEnd, end, true);
+    }
+}
+
 }  // namespace
+
+// The 64-cell blocks of the grid (blocksPerRow to a row, the last one of a row possibly short)
+// that a sweep of the stage must visit and copy back, one bit each, numbered row by row.
+//
+// A cell is active at the start of a sweep only if the sweep before wrote its state or it was
+// active at the start of that sweep already, and a cell writes no state outside its 3 x 3
+// neighbourhood. So the blocks next to the blocks with active cells hold every state a sweep
+// changes, the only ones to copy back, and every cell active in the next sweep, the only ones to
+// visit. That takes both grids equal at the start of the sweep, which a completed sweep ensures
+// for the next one: the first sweep of a stage and the one after a failed sweep visit and copy
+// everything, and so does the sweep after them, whose marks only then become complete.
+//
+// The grids must not change between the sweeps of the stage but through them. Another sweep run
+// in between (a Step from the progress callback) makes the marks start over; grids bound anew
+// set them aside for the rest of the stage.
+struct CellAutomata::SweepMarks {
+    const uint8_t *cells, *nextCells;  // the grids the marks are for
+    int32_t width, rows, stride;
+    int32_t blocksPerRow;
+    uint64_t sweep;                 // the engine's sweep count after the last sweep marked
+    std::vector<uint64_t> visit;    // blocks to visit and copy in the sweep under way, when `ready`
+    std::vector<uint64_t> touched;  // blocks next to the active ones of the sweep under way
+    bool ready = false;             // `visit` is complete
+    bool equalAtStart = false;      // both grids were equal when the sweep under way began
+
+    SweepMarks(const AutomataBuffers &b, uint64_t sweepCount)
+        : cells(b.cellPixels),
+          nextCells(b.nextCellPixels),
+          width(b.width),
+          rows(b.height),
+          stride(b.grayStride),
+          blocksPerRow((b.width + kBlockCells - 1) / kBlockCells),
+          sweep(sweepCount),
+          visit(WordCount(blocksPerRow, rows)),
+          touched(WordCount(blocksPerRow, rows)) {}
+
+    bool For(const AutomataBuffers &b) const {
+        return b.cellPixels == cells && b.nextCellPixels == nextCells && b.width == width && b.height == rows &&
+               b.grayStride == stride;
+    }
+
+    static size_t WordCount(int32_t blocksPerRow, int32_t rows) {
+        return (static_cast<size_t>(blocksPerRow) * static_cast<size_t>(rows) + 63) / 64;
+    }
+
+    int64_t FirstOfRow(int32_t y) const { return static_cast<int64_t>(y) * blocksPerRow; }
+
+    // The block j of row y had active cells, those of `mask`: its infections reach the rows
+    // next to it and, from its first and last cell, the blocks next to it.
+    void MarkAround(int32_t y, int32_t j, uint64_t mask) {
+        const int32_t left = (mask & 1) != 0 && j > 0 ? j - 1 : j;
+        const int32_t right = (mask >> 63) != 0 && j + 1 < blocksPerRow ? j + 1 : j;
+        for (int32_t r = std::max(y - 1, 0); r <= std::min(y + 1, rows - 1); ++r)
+            for (int32_t k = left; k <= right; ++k) SetBit(touched.data(), FirstOfRow(r) + k);
+    }
+
+    // The sweep under way has copied back every state it changed.
+    void SweepDone(uint64_t sweepCount) {
+        sweep = sweepCount;
+        visit.swap(touched);
+        std::fill(touched.begin(), touched.end(), 0);
+        ready = equalAtStart;
+        equalAtStart = true;
+    }
+
+    // A sweep failed part of the way: the grids may differ anywhere after the rows it copied.
+    void Forget() {
+        std::fill(visit.begin(), visit.end(), 0);
+        std::fill(touched.begin(), touched.end(), 0);
+        ready = equalAtStart = false;
+    }
+};
 
 bool CellAutomata::Infect(const ProgressCallback &progress) {
     AutomataBuffers &b = buffers;
     if (!b.valid) return false;
+    // Without memory for the marks every sweep visits and copies the whole grid.
+    std::unique_ptr<SweepMarks> marks;
+    try {
+        marks = std::make_unique<SweepMarks>(b, sweepCount_);
+    } catch (const std::bad_alloc &) {
+        marks.reset();
+    }
     int32_t quietSweeps = 0;
     for (int32_t i = 0; i < settings.maxIterations; ++i) {
         b.iteration = i;
-        if (Step() && ++quietSweeps == 2) break;
+        if (Sweep(marks.get()) && ++quietSweeps == 2) break;
         if (progress) progress();
         if (stopInfection_) break;  // asked for from the progress callback
     }
@@ -135,7 +251,9 @@ bool CellAutomata::Infect(const ProgressCallback &progress) {
     return true;
 }
 
-bool CellAutomata::Step() {
+bool CellAutomata::Step() { return Sweep(nullptr); }
+
+bool CellAutomata::Sweep(SweepMarks *marks) {
     AutomataBuffers &b = buffers;
     if (!b.valid) return true;
     // The running flag of the whole sweep: once any cell has grown, every active cell visited
@@ -143,6 +261,22 @@ bool CellAutomata::Step() {
     bool changed = false;
     const size_t rowBytes = static_cast<size_t>(b.grayStride);
     InnerSteps(b.grayStride, b.colorStride, innerSteps_);
+    const int32_t blocks = (b.width + kBlockCells - 1) / kBlockCells;
+    if (marks != nullptr && !marks->For(b))
+        marks = nullptr;
+    else if (marks != nullptr && marks->sweep != sweepCount_)
+        marks->Forget();
+    ++sweepCount_;
+    // Only the marked blocks, or every block.
+    const uint64_t *const visit = marks != nullptr && marks->ready ? marks->visit.data() : nullptr;
+    const auto copyRow = [&](int32_t y) {
+        const size_t offset = rowBytes * static_cast<size_t>(y);
+        if (visit == nullptr)
+            std::memcpy(b.cellPixels + offset, b.nextCellPixels + offset, rowBytes);
+        else
+            CopyMarkedBlocks(b.cellPixels + offset, b.nextCellPixels + offset, rowBytes, marks->touched.data(),
+                             marks->FirstOfRow(y), blocks);
+    };
     try {
         for (int32_t y = 0; y < b.height; ++y) {
             const int32_t rowGray = y * b.grayStride, rowColor = y * b.colorStride;
@@ -151,11 +285,20 @@ bool CellAutomata::Step() {
             // Columns 1..width-2 of the rows between the first and the last lie inside the
             // border; counted from column 1, so that one unsigned comparison tests a cell.
             const uint32_t innerColumns = y > 0 && y < b.height - 1 && b.width > 2 ? b.width - 2 : 0;
+            const int64_t firstBlock = static_cast<int64_t>(y) * blocks, endBlock = firstBlock + blocks;
+            const auto nextBlock = [&](int32_t j) {
+                return visit == nullptr
+                           ? j
+                           : static_cast<int32_t>(FindBit(visit, firstBlock + j, endBlock, true) - firstBlock);
+            };
             // Growth writes only nextCellImage and the current cell, so the cells ahead in this
             // row keep the states the mask was made from.
-            for (int32_t x = 0; x < b.width; x += 64) {
+            for (int32_t j = nextBlock(0); j < blocks; j = nextBlock(j + 1)) {
+                const int32_t x = j * kBlockCells;
                 const uint64_t mask =
-                    x + 64 <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
+                    x + kBlockCells <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
+                if (mask == 0) continue;
+                if (marks != nullptr) marks->MarkAround(y, j, mask);
                 for (uint64_t active = mask; active != 0; active &= active - 1) {
                     const int32_t cx = x + std::countr_zero(active);
                     const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;
@@ -166,15 +309,14 @@ bool CellAutomata::Step() {
             // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
             // is still in cache. Together with the last row below this is the copy of the grid
             // that ends the sweep.
-            if (y > 0) std::memcpy(cells - rowBytes, nextCells - rowBytes, rowBytes);
+            if (y > 0) copyRow(y - 1);
         }
-        if (b.height > 0) {
-            const size_t last = rowBytes * static_cast<size_t>(b.height - 1);
-            std::memcpy(b.cellPixels + last, b.nextCellPixels + last, rowBytes);
-        }
+        if (b.height > 0) copyRow(b.height - 1);
+        if (marks != nullptr) marks->SweepDone(sweepCount_);
     } catch (...) {
         // A failing sweep ends at once and counts by what happened before; the next one goes on.
         // (Rows finished before the failure have already been copied.)
+        if (marks != nullptr) marks->Forget();
     }
     return !changed;
 }

@@ -147,6 +147,11 @@ public:
     AutomataSettings settings;
 
 private:
+    // One sweep. Without marks (Step) it visits and copies the whole grid; the stage passes the
+    // marks that let it skip the 64-cell blocks with nothing to do (InfectionStage.cpp).
+    struct SweepMarks;
+    bool Sweep(SweepMarks *marks);
+
     // Rule families (GrowthRules.cpp). Each returns a direction or -1.
     struct Neighbourhood;  // automata/Neighbourhood.h, inside the engine
     Neighbourhood Around() const;
@@ -200,6 +205,7 @@ private:
     const int32_t *neighbourSteps_ = cellSteps_;
     RandomSource random_;
     bool stopInfection_ = false;
+    uint64_t sweepCount_ = 0;  // sweeps run so far: the stage's marks hold only from one sweep to the next
 };
 
 }  // namespace morvalen

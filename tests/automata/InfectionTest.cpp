@@ -100,6 +100,40 @@ TEST(InfectionStage, SweepsFindActiveCellsAtEveryColumn) {
     for (auto [x, state] : inactive) EXPECT_EQ(run.State(x, 1), state) << "column " << x;
 }
 
+// A sweep finds every active cell, wherever the states came from: grids written between two
+// steps, a state that only the next-cell grid holds when the stage starts (its first sweep
+// copies it over), and a step taken from the progress callback. The cells lie in 64-cell blocks
+// where nothing happened in the sweep before. Code 10 grows one cell down per sweep.
+TEST(InfectionStage, SweepsFindStatesWrittenBetweenThem) {
+    constexpr uint8_t kDown = kStrictDirectionCode + 1;
+    {
+        SCOPED_TRACE("written between two steps");
+        EngineRun run(200, 4);
+        run.SetState(1, 0, kDown);
+        EXPECT_FALSE(run.engine.Step());
+        run.SetState(150, 1, kDown);
+        EXPECT_FALSE(run.engine.Step());
+        EXPECT_EQ(run.State(150, 2), kDown);
+    }
+    {
+        SCOPED_TRACE("only in the next-cell grid");
+        EngineRun run(200, 6);
+        run.settings().maxIterations = 3;
+        run.SetState(1, 0, kDown);
+        *run.GrayAt(run.nextCells.get(), 150, 0) = kDown;
+        ASSERT_TRUE(run.engine.Infect(nullptr));
+        EXPECT_EQ(run.State(150, 2), kDown);
+    }
+    {
+        SCOPED_TRACE("a step from the progress callback");
+        EngineRun run(3, 20);
+        run.settings().maxIterations = 6;
+        run.SetState(1, 0, kDown);
+        ASSERT_TRUE(run.engine.Infect([&run] { run.engine.Step(); }));
+        for (int32_t y = 1; y < 20; ++y) EXPECT_EQ(run.State(1, y), y < 12 ? 192 : y == 12 ? kDown : 0) << "row " << y;
+    }
+}
+
 TEST(InfectionStage, StopsAfterTwoQuietSweepsOrMaxIterations) {
     struct Case {
         std::string name;
