@@ -109,66 +109,62 @@ struct Spreader {
     void Paint(int32_t d, uint32_t color, uint8_t *cellPixel) const { Unpack(color, cellPixel + steps[d + 8]); }
 };
 
-// ---- Bit sets over the 64-cell blocks of the grid ----
+// ---- Marks of the 64-cell blocks of the grid ----
 
 constexpr int32_t kBlockCells = 64;
 
-void SetBit(uint64_t *bits, int64_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
-
-// The first index in from..end-1 whose bit is `value`, or end.
-int64_t FindBit(const uint64_t *bits, int64_t from, int64_t end, bool value) {
-    if (from >= end) return end;
-    const uint64_t flip = value ? 0 : ~uint64_t{0};
-    int64_t w = from >> 6;
-    uint64_t word = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
-    const int64_t lastWord = (end - 1) >> 6;
-    while (word == 0) {
-        if (++w > lastWord) return end;
-        word = bits[w] ^ flip;
-    }
-    return std::min(end, (w << 6) + std::countr_zero(word));
+// A row of `blocks` blocks is marked in words of 64 bits, one a block: the bits of word k that
+// stand for blocks.
+uint64_t BlocksOfWord(int32_t blocks, int32_t k) {
+    const int32_t n = blocks - 64 * k;
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
 }
 
-// Copies the marked blocks of one grid row, `blocks` of them from bit `first` on; the last
-// block takes the row's padding with it.
-void CopyMarkedBlocks(uint8_t *to, const uint8_t *from, size_t rowBytes, const uint64_t *bits, int64_t first,
-                      int32_t blocks) {
-    const int64_t end = first + blocks;
-    for (int64_t run = FindBit(bits, first, end, true); run < end;) {
-        const int64_t runEnd = FindBit(bits, run, end, false);
-        const size_t begin = static_cast<size_t>(run - first) * kBlockCells;
-        const size_t stop = runEnd == end ? rowBytes : static_cast<size_t>(runEnd - first) * kBlockCells;
+// Copies the blocks of one grid row that `word` marks, the blocks `first` to `first` + 63; the last
+// block of the row takes the row's padding with it.
+void CopyBlocks(uint8_t *to, const uint8_t *from, size_t rowBytes, int32_t first, int32_t blocks, uint64_t word) {
+    while (word != 0) {
+        const int32_t start = std::countr_zero(word);
+        const int32_t length = std::countr_one(word >> start);
+        const int32_t end = first + start + length;
+        const size_t begin = static_cast<size_t>(first + start) * kBlockCells;
+        const size_t stop = end == blocks ? rowBytes : static_cast<size_t>(end) * kBlockCells;
         std::memcpy(to + begin, from + begin, stop - begin);
-        run = FindBit(bits, runEnd, end, true);
+        word = length == 64 ? 0 : word & ~(~uint64_t{0} >> (64 - length) << start);
     }
 }
 
 }  // namespace
 
-// The 64-cell blocks of the grid (blocksPerRow to a row, the last one of a row possibly short)
-// that a sweep of the stage must visit and copy back, one bit each, numbered row by row.
+// The blocks of the grid that a sweep of the stage must visit and copy back.
 //
 // A cell is active at the start of a sweep only if the sweep before wrote its state or it was
 // active at the start of that sweep already, and a cell writes no state outside its 3 x 3
 // neighbourhood. So the blocks next to the blocks with active cells hold every state a sweep
 // changes, the only ones to copy back, and every cell active in the next sweep, the only ones to
-// visit. That takes both grids equal at the start of the sweep, which a completed sweep ensures
-// for the next one: the first sweep of a stage and the one after a failed sweep visit and copy
-// everything, and so does the sweep after them, whose marks only then become complete.
+// visit. A sweep records its active blocks, widened by the neighbour block where a first or last
+// cell of a block was active; the rows above and below are added where the marks are read.
 //
-// The grids must not change between the sweeps of the stage but through them. Another sweep run
-// in between (a Step from the progress callback) makes the marks start over; grids bound anew
-// set them aside for the rest of the stage.
+// That takes both grids equal at the start of the sweep, which a completed sweep ensures for the
+// next one: the first sweep of a stage and the one after a failed sweep visit and copy
+// everything, and so does the sweep after them, whose marks only then become complete. The grids
+// must not change between the sweeps of the stage but through them. Another sweep run in between
+// (a Step from the progress callback) makes the marks start over; grids bound anew set them aside
+// for the rest of the stage.
 struct CellAutomata::SweepMarks {
     const uint8_t *cells, *nextCells;  // the grids the marks are for
     int32_t width, rows, stride;
-    int32_t blocksPerRow;
-    uint64_t sweep;                 // the engine's sweep count after the last sweep marked
-    std::vector<uint64_t> visit;    // blocks to visit and copy in the sweep under way, when `ready`
-    std::vector<uint64_t> touched;  // blocks next to the active ones of the sweep under way
-    bool ready = false;             // `visit` is complete
-    bool equalAtStart = false;      // both grids were equal when the sweep under way began
+    int32_t blocksPerRow, wordsPerRow;
+    uint64_t sweep;                  // the engine's sweep count after the last sweep marked
+    std::vector<uint64_t> previous;  // active blocks of the sweep before, when `ready`
+    std::vector<uint64_t> current;   // active blocks of the sweep under way
+    bool ready = false;              // `previous` is complete
+    bool equalAtStart = false;       // both grids were equal when the sweep under way began
 
+    // On narrower grids the marks would take more memory than the cells.
+    static bool Worthwhile(const AutomataBuffers &b) { return b.width >= kBlockCells; }
+
+    // The sets keep an empty row above and below the grid.
     SweepMarks(const AutomataBuffers &b, uint64_t sweepCount)
         : cells(b.cellPixels),
           nextCells(b.nextCellPixels),
@@ -176,43 +172,54 @@ struct CellAutomata::SweepMarks {
           rows(b.height),
           stride(b.grayStride),
           blocksPerRow((b.width + kBlockCells - 1) / kBlockCells),
+          wordsPerRow((blocksPerRow + 63) / 64),
           sweep(sweepCount),
-          visit(WordCount(blocksPerRow, rows)),
-          touched(WordCount(blocksPerRow, rows)) {}
+          previous(static_cast<size_t>(wordsPerRow) * (static_cast<size_t>(rows) + 2)),
+          current(previous.size()) {}
 
     bool For(const AutomataBuffers &b) const {
         return b.cellPixels == cells && b.nextCellPixels == nextCells && b.width == width && b.height == rows &&
                b.grayStride == stride;
     }
 
-    static size_t WordCount(int32_t blocksPerRow, int32_t rows) {
-        return (static_cast<size_t>(blocksPerRow) * static_cast<size_t>(rows) + 63) / 64;
+    // Word k of row y, with the rows next to it.
+    static uint64_t Around(const uint64_t *bits, int32_t y, int32_t k, int32_t wordsPerRow) {
+        const uint64_t *word = bits + static_cast<size_t>(y + 1) * wordsPerRow + k;
+        return word[-wordsPerRow] | word[0] | word[wordsPerRow];
     }
 
-    int64_t FirstOfRow(int32_t y) const { return static_cast<int64_t>(y) * blocksPerRow; }
+    // The blocks to visit in word k of row y.
+    uint64_t ToVisit(int32_t y, int32_t k) const {
+        return ready ? Around(previous.data(), y, k, wordsPerRow) : BlocksOfWord(blocksPerRow, k);
+    }
 
-    // The block j of row y had active cells, those of `mask`: its infections reach the rows
-    // next to it and, from its first and last cell, the blocks next to it.
-    void MarkAround(int32_t y, int32_t j, uint64_t mask) {
-        const int32_t left = (mask & 1) != 0 && j > 0 ? j - 1 : j;
-        const int32_t right = (mask >> 63) != 0 && j + 1 < blocksPerRow ? j + 1 : j;
-        for (int32_t r = std::max(y - 1, 0); r <= std::min(y + 1, rows - 1); ++r)
-            for (int32_t k = left; k <= right; ++k) SetBit(touched.data(), FirstOfRow(r) + k);
+    // The blocks of word k of row y to copy back once the rows next to it have had their turn.
+    uint64_t ToCopy(int32_t y, int32_t k) const {
+        return equalAtStart ? Around(current.data(), y, k, wordsPerRow) : BlocksOfWord(blocksPerRow, k);
+    }
+
+    // Word k of row y had active cells in the blocks of `active`; `first` and `last` mark those
+    // whose first and last cell were active, whose infections reach the block beside them.
+    void Record(int32_t y, int32_t k, uint64_t active, uint64_t first, uint64_t last) {
+        uint64_t *word = current.data() + static_cast<size_t>(y + 1) * wordsPerRow + k;
+        word[0] |= (active | first >> 1 | last << 1) & BlocksOfWord(blocksPerRow, k);
+        if ((first & 1) != 0 && k > 0) word[-1] |= uint64_t{1} << 63;
+        if ((last >> 63) != 0 && k + 1 < wordsPerRow) word[1] |= 1;
     }
 
     // The sweep under way has copied back every state it changed.
     void SweepDone(uint64_t sweepCount) {
         sweep = sweepCount;
-        visit.swap(touched);
-        std::fill(touched.begin(), touched.end(), 0);
+        previous.swap(current);
+        std::fill(current.begin(), current.end(), 0);
         ready = equalAtStart;
         equalAtStart = true;
     }
 
     // A sweep failed part of the way: the grids may differ anywhere after the rows it copied.
     void Forget() {
-        std::fill(visit.begin(), visit.end(), 0);
-        std::fill(touched.begin(), touched.end(), 0);
+        std::fill(previous.begin(), previous.end(), 0);
+        std::fill(current.begin(), current.end(), 0);
         ready = equalAtStart = false;
     }
 };
@@ -223,7 +230,7 @@ bool CellAutomata::Infect(const ProgressCallback &progress) {
     // Without memory for the marks every sweep visits and copies the whole grid.
     std::unique_ptr<SweepMarks> marks;
     try {
-        marks = std::make_unique<SweepMarks>(b, sweepCount_);
+        if (SweepMarks::Worthwhile(b)) marks = std::make_unique<SweepMarks>(b, sweepCount_);
     } catch (const std::bad_alloc &) {
         marks.reset();
     }
@@ -261,21 +268,19 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
     bool changed = false;
     const size_t rowBytes = static_cast<size_t>(b.grayStride);
     InnerSteps(b.grayStride, b.colorStride, innerSteps_);
-    const int32_t blocks = (b.width + kBlockCells - 1) / kBlockCells;
     if (marks != nullptr && !marks->For(b))
         marks = nullptr;
     else if (marks != nullptr && marks->sweep != sweepCount_)
         marks->Forget();
     ++sweepCount_;
-    // Only the marked blocks, or every block.
-    const uint64_t *const visit = marks != nullptr && marks->ready ? marks->visit.data() : nullptr;
+    const int32_t blocks = (b.width + kBlockCells - 1) / kBlockCells;
+    const int32_t words = (blocks + 63) / 64;
+    // Without marks every block is visited and copied back.
     const auto copyRow = [&](int32_t y) {
         const size_t offset = rowBytes * static_cast<size_t>(y);
-        if (visit == nullptr)
-            std::memcpy(b.cellPixels + offset, b.nextCellPixels + offset, rowBytes);
-        else
-            CopyMarkedBlocks(b.cellPixels + offset, b.nextCellPixels + offset, rowBytes, marks->touched.data(),
-                             marks->FirstOfRow(y), blocks);
+        for (int32_t k = 0; k < words; ++k)
+            CopyBlocks(b.cellPixels + offset, b.nextCellPixels + offset, rowBytes, 64 * k, blocks,
+                       marks != nullptr ? marks->ToCopy(y, k) : BlocksOfWord(blocks, k));
     };
     try {
         for (int32_t y = 0; y < b.height; ++y) {
@@ -285,26 +290,28 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
             // Columns 1..width-2 of the rows between the first and the last lie inside the
             // border; counted from column 1, so that one unsigned comparison tests a cell.
             const uint32_t innerColumns = y > 0 && y < b.height - 1 && b.width > 2 ? b.width - 2 : 0;
-            const int64_t firstBlock = static_cast<int64_t>(y) * blocks, endBlock = firstBlock + blocks;
-            const auto nextBlock = [&](int32_t j) {
-                return visit == nullptr
-                           ? j
-                           : static_cast<int32_t>(FindBit(visit, firstBlock + j, endBlock, true) - firstBlock);
-            };
-            // Growth writes only nextCellImage and the current cell, so the cells ahead in this
-            // row keep the states the mask was made from.
-            for (int32_t j = nextBlock(0); j < blocks; j = nextBlock(j + 1)) {
-                const int32_t x = j * kBlockCells;
-                const uint64_t mask =
-                    x + kBlockCells <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
-                if (mask == 0) continue;
-                if (marks != nullptr) marks->MarkAround(y, j, mask);
-                for (uint64_t active = mask; active != 0; active &= active - 1) {
-                    const int32_t cx = x + std::countr_zero(active);
-                    const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;
-                    if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside)) changed = true;
-                    if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
+            for (int32_t k = 0; k < words; ++k) {
+                uint64_t active = 0, first = 0, last = 0;  // blocks for the marks
+                for (uint64_t visit = marks != nullptr ? marks->ToVisit(y, k) : BlocksOfWord(blocks, k); visit != 0;
+                     visit &= visit - 1) {
+                    const int32_t bit = std::countr_zero(visit);
+                    const int32_t x = (64 * k + bit) * kBlockCells;
+                    // Growth writes only nextCellImage and the current cell, so the cells ahead in
+                    // this row keep the states the mask was made from.
+                    const uint64_t mask =
+                        x + kBlockCells <= b.width ? ActiveMask64(cells + x) : ActiveMaskTail(cells + x, b.width - x);
+                    if (mask == 0) continue;
+                    active |= uint64_t{1} << bit;
+                    first |= (mask & 1) << bit;
+                    last |= (mask >> 63) << bit;
+                    for (uint64_t cell = mask; cell != 0; cell &= cell - 1) {
+                        const int32_t cx = x + std::countr_zero(cell);
+                        const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;
+                        if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside)) changed = true;
+                        if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
+                    }
                 }
+                if (marks != nullptr && active != 0) marks->Record(y, k, active, first, last);
             }
             // Row y - 1 of nextCellImage is final once row y has had its turn: copy it while it
             // is still in cache. Together with the last row below this is the copy of the grid

@@ -1,10 +1,12 @@
 // The infection stage on the 12-megapixel photo: seeds planted directly every 10 pixels on a
 // grid, "Random direction", 1000 sweeps at most, run until it stops.
 //
-// Counters: sweeps, growth attempts (active cells visited), the stage's time, the time of a
-// sweep with no active cell left (scan and copy only), the memory floor of a sweep (one plain
-// pass over the grid plus a copy of it), and ns per growth attempt once the idle sweeps are
-// taken off (thread CPU time: the machine may be shared).
+// Counters: sweeps, growth attempts (active cells visited), the stage's time, the CPU time of the
+// same sweeps run one by one through Step, which visits and copies the whole grid every time
+// where the stage skips the blocks with nothing to do, the time of such a sweep with no active
+// cell left (scan and copy only), the memory floor of a sweep (one plain pass over the grid plus
+// a copy of it), and ns per growth attempt once those whole-grid sweeps are taken off the
+// stepwise time (thread CPU time: the machine may be shared).
 #include "BenchPictures.h"
 #include "PanelDefaults.h"
 #include "morvalen/CellAutomata.h"
@@ -84,7 +86,7 @@ void BM_InfectionStage(benchmark::State &state) {
     const auto size = state.range(0) == 12 ? bench::Size::TwelveMegapixels : bench::Size::OneMegapixel;
     if (!bench::RequirePicture(state, size, picture)) return;
     InfectionRun run(*picture);
-    double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0, cpu = 0;
+    double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0, cpu = 0, stepwise = 0;
     for (auto _ : state) {
         run.Reset();
         // The stage itself, timed as one call.
@@ -103,7 +105,10 @@ void BM_InfectionStage(benchmark::State &state) {
         for (int32_t i = 0; i < run.engine.settings.maxIterations; ++i) {
             run.engine.buffers.iteration = i;
             attempts += static_cast<double>(run.ActiveCells());
-            if (run.engine.Step() && ++quiet == 2) break;
+            const double stepStart = ThreadSeconds();
+            const bool quietSweep = run.engine.Step();
+            stepwise += ThreadSeconds() - stepStart;
+            if (quietSweep && ++quiet == 2) break;
         }
         const double idleStart = ThreadSeconds();
         run.engine.Step();
@@ -115,9 +120,10 @@ void BM_InfectionStage(benchmark::State &state) {
     state.counters["attempts"] = attempts / n;
     state.counters["stage_s"] = total / n;
     state.counters["stage_cpu_s"] = cpu / n;
+    state.counters["steps_cpu_s"] = stepwise / n;
     state.counters["idle_sweep_ms"] = 1e3 * idle / n;
     state.counters["floor_ms"] = 1e3 * floor / n;
-    state.counters["ns_per_attempt"] = 1e9 * (cpu - sweeps * idle / n) / attempts;
+    state.counters["ns_per_attempt"] = 1e9 * (stepwise - sweeps * idle / n) / attempts;
     bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
 }
 BENCHMARK(BM_InfectionStage)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace morvalen;
@@ -126,11 +127,25 @@ TEST(InfectionStage, SweepsFindStatesWrittenBetweenThem) {
     }
     {
         SCOPED_TRACE("a step from the progress callback");
-        EngineRun run(3, 20);
+        EngineRun run(100, 20);
         run.settings().maxIterations = 6;
         run.SetState(1, 0, kDown);
         ASSERT_TRUE(run.engine.Infect([&run] { run.engine.Step(); }));
         for (int32_t y = 1; y < 20; ++y) EXPECT_EQ(run.State(1, y), y < 12 ? 192 : y == 12 ? kDown : 0) << "row " << y;
+    }
+}
+
+// Chains of "Strict direction" cells run right and left across columns 4095 and 4096, where a
+// row's 64-cell blocks pass from one word of 64 to the next.
+TEST(InfectionStage, ChainsRunAcrossEveryBlock) {
+    for (const auto &[code, start, step] :
+         {std::tuple{kStrictDirectionCode + 4, 4090, 1}, std::tuple{kStrictDirectionCode + 3, 4101, -1}}) {
+        SCOPED_TRACE(code);
+        EngineRun run(4200, 3);
+        run.settings().maxIterations = 12;
+        run.SetState(start, 1, static_cast<uint8_t>(code));
+        ASSERT_TRUE(run.engine.Infect(nullptr));
+        EXPECT_EQ(run.State(start + 12 * step, 1), code);
     }
 }
 
