@@ -181,10 +181,10 @@ bool CellAutomata::Step() {
 
 bool CellAutomata::GrowCell(int32_t x, int32_t y) {
     const AutomataBuffers &b = buffers;
-    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x);
+    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x, false);
 }
 
-inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset) {
+inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
     AutomataBuffers &b = buffers;
     const AutomataSettings &s = settings;
     // Locals, not members: a byte store may alias any member, so the compiler would fetch the
@@ -202,7 +202,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const auto choose = [&] {
         if (code != kRandomDirectionCode) return ChooseDirection(code, sourcePixels, x, y);
         ruleItem = kRandomDirectionItem;
-        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomDirectionItem]});
+        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomDirectionItem], inside});
     };
     int32_t d = choose();
     const int32_t item = ruleItem;
@@ -222,8 +222,12 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
-    if (p != 0 && p != 100) {
-        const int32_t a = RandomBelow(101);
+    if (p > 0 && p != 100) {
+        uint32_t a = 0, limit = 0;
+        random_.BelowPair(101, static_cast<uint32_t>(p), a, limit);
+        branch = a <= limit;
+    } else if (p < 0) {
+        const int32_t a = RandomBelow(101);  // out of the panel's range: the bound draws nothing
         branch = a <= RandomBelow(p);
     }
     if (!branch) return made;
@@ -272,7 +276,7 @@ inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, i
     } else {
         ComputeNeighbourOffsets(x, y, false);
     }
-    return Grow(x, y, grayOffset, colorOffset);
+    return Grow(x, y, grayOffset, colorOffset, inside);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,
