@@ -8,6 +8,7 @@
 #include "morvalen/IplImageUnit.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -100,6 +101,29 @@ struct Spreader {
         Unpack(color, cellPixel + steps[d + 8]);
         state = value;
         return true;
+    }
+
+    // Infect, then the source colour to the neighbour's source pixel, for a direction that is
+    // open or -1, as the random rule gives: an open neighbour always takes the infection. A full
+    // neighbourhood is common and unpredictable, so there is no branch on it: for -1 the writes
+    // go to `sink` instead.
+    bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value, uint8_t *cellPixel,
+                    uint8_t *cellSource, uint8_t *sink) const {
+        const bool open = d >= 0;
+        const int32_t k = d & (kDirectionCount - 1);
+        // The choice of pointer on masks: the compiler would turn a conditional into a branch.
+        const uintptr_t use = 0 - static_cast<uintptr_t>(open);
+        const auto pick = [use, sink](uint8_t *p) {
+            return reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(p) & use) |
+                                               (reinterpret_cast<uintptr_t>(sink) & ~use));
+        };
+        uint8_t *const state = pick(next + steps[k]);
+        uint8_t *const pixel = pick(cellPixel + steps[k + 8]);
+        uint8_t *const sourcePixel = pick(cellSource + steps[k + 8]);
+        Unpack(color, pixel);
+        *state = value;
+        Unpack(source, sourcePixel);
+        return open;
     }
 
     // The colour alone, for a neighbour just infected with the same code.
@@ -216,9 +240,15 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
     if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
-    bool made = cell.Infect(d, color, code, 0, cellOutput);
-    // The source colour goes where the colour went: semaphore and state test pass again.
-    if (made) cell.Paint(d, source, cellSource);
+    bool made;
+    if (code == kRandomDirectionCode) {
+        uint8_t sink[3];
+        made = cell.InfectOpen(d, color, source, code, cellOutput, cellSource, sink);
+    } else {
+        made = cell.Infect(d, color, code, 0, cellOutput);
+        // The source colour goes where the colour went: semaphore and state test pass again.
+        if (made) cell.Paint(d, source, cellSource);
+    }
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
@@ -245,6 +275,12 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
     for (int32_t i = 0; i < count; ++i) {
         d = choose();
+        if (code == kRandomDirectionCode && !varyOnBranchOnly) {
+            // The random rule's branch, as its first infection: plain colours, the same code.
+            uint8_t sink[3];
+            if (cell.InfectOpen(d, color, source, code, cellOutput, cellSource, sink)) made = true;
+            continue;
+        }
         if (d < 0) continue;
         uint32_t branchColor = color;
         if (varyOnBranchOnly) {

@@ -64,18 +64,32 @@ struct CellAutomata::Neighbourhood {
     }
 };
 
-// The open direction the scans find: up from start, then down from it, on a mask of the open
-// directions; -1 when none is open.
+// The open direction the scans find, up from start, then down from it, for every start and
+// mask of open directions (-1 when none is open): one lookup in 2 KB instead of a dozen
+// operations, and no branch either way.
+struct ScanTable {
+    int8_t found[kDirectionCount][256];
+};
+
+constexpr ScanTable MakeScanTable() {
+    ScanTable table{};
+    for (int32_t start = 0; start < kDirectionCount; ++start) {
+        for (int32_t open = 0; open < 256; ++open) {
+            int32_t found = -1;
+            for (int32_t d = start; d < kDirectionCount && found < 0; ++d)
+                if (open >> d & 1) found = d;
+            for (int32_t d = start - 1; d >= 0 && found < 0; --d)
+                if (open >> d & 1) found = d;
+            table.found[start][open] = static_cast<int8_t>(found);
+        }
+    }
+    return table;
+}
+
+inline constexpr ScanTable kScanTable = MakeScanTable();
+
 inline int32_t ScanForOpen(uint32_t open, int32_t start) {
-    const int32_t first = std::clamp(start, 0, kDirectionCount - 1);
-    const uint32_t fromStart = open >> first << first;
-    // When nothing is open from start on, the scan down finds the highest open direction, or
-    // -1 when none is open. Both scans and the choice between them go without a branch: the
-    // crowded neighbourhoods that get here (four choices in ten on a photo) would mispredict.
-    const int32_t up = std::countr_zero(fromStart | 1u << kDirectionCount);
-    const int32_t down = std::bit_width(open) - 1;
-    const int32_t useDown = -static_cast<int32_t>(fromStart == 0);
-    return (up & ~useDown) | (down & useDown);
+    return kScanTable.found[std::clamp(start, 0, kDirectionCount - 1)][open & 0xff];
 }
 
 inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t start) {
