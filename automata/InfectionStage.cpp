@@ -264,12 +264,12 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const int32_t n = s.branchCount;
     if (n == 0) return made;
 
-    const int32_t v = (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3;
+    const auto brightness = [source] { return (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3; };
     int32_t count;
     switch (AsBranchMode(s.branchMode)) {
         case BranchMode::Random: count = RandomBelow(n + 1); break;
-        case BranchMode::Brighter: count = n * v / 255 + 1; break;
-        case BranchMode::Darker: count = n * (255 - v) / 255 + 1; break;
+        case BranchMode::Brighter: count = n * brightness() / 255 + 1; break;
+        case BranchMode::Darker: count = n * (255 - brightness()) / 255 + 1; break;
         default: count = n; break;  // Fixed, and any other value
     }
     uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
