@@ -220,6 +220,14 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const uint32_t source = Pack(cellSource);
     uint8_t *const next = b.nextCellPixels + cellGrayOffset_;
     const int32_t *const steps = neighbourSteps_;
+    if (inside) {
+        // A sweep meets the row after the cell's for the first time since the last sweep, and
+        // its lines are far apart: without a hint each one costs a wait on memory. Some 250
+        // pixels ahead are half a dozen growth attempts on a photo.
+        __builtin_prefetch(next + steps[1] + 256);
+        __builtin_prefetch(cellOutput + steps[9] + 768);
+        __builtin_prefetch(cellSource + steps[9] + 768);
+    }
 
     // The random rule, the panel's default, runs inline; the item, and so the semaphore row, is
     // the same for every choice of the cell.
