@@ -200,9 +200,9 @@ TEST(EngineState, LookaheadDrawsWhatTheGeneratorWouldDraw) {
         uint32_t a, b;
         bool redraws;  // Below is sure to redraw in 2000 pairs
     };
-    for (const Bounds bounds : {Bounds{101, 50, false}, Bounds{101, 1, false}, Bounds{3, 8, false},
-                                Bounds{3000000001u, 101, true}, Bounds{101, 3000000001u, true},
-                                Bounds{3000000001u, 4000000000u, true}}) {
+    for (const Bounds bounds :
+         {Bounds{101, 50, false}, Bounds{101, 1, false}, Bounds{3, 8, false}, Bounds{3000000001u, 101, true},
+          Bounds{101, 3000000001u, true}, Bounds{3000000001u, 4000000000u, true}}) {
         RandomSource pair(11), single(11);
         int32_t redrawn = 0;
         for (int32_t i = 0; i < 2000; ++i) {
