@@ -313,14 +313,15 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
 
 inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
     if (inside) {
-        // Inside the border the neighbours lie at the sweep's fixed steps from the cell.
+        // Inside the border the neighbours lie at the sweep's fixed steps from the cell. The
+        // two calls of Grow make two copies of it, each with its own answer to `inside`.
         cellGrayOffset_ = grayOffset;
         cellColorOffset_ = colorOffset;
         neighbourSteps_ = innerSteps_;
-    } else {
-        ComputeNeighbourOffsets(x, y, false);
+        return Grow(x, y, grayOffset, colorOffset, true);
     }
-    return Grow(x, y, grayOffset, colorOffset, inside);
+    ComputeNeighbourOffsets(x, y, false);
+    return Grow(x, y, grayOffset, colorOffset, false);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,
