@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -103,6 +104,29 @@ struct Spreader {
         Unpack(color, cellPixel + steps[d + 8]);
         state = value;
         return true;
+    }
+
+    // Infect, then the source colour to the neighbour's source pixel, for a direction that is
+    // open or -1, as the random rule gives: an open neighbour always takes the infection. A full
+    // neighbourhood is common and unpredictable, so there is no branch on it: for -1 the writes
+    // go to `sink` instead.
+    bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value, uint8_t *cellPixel, uint8_t *cellSource,
+                    uint8_t *sink) const {
+        const bool open = d >= 0;
+        const int32_t k = d & (kDirectionCount - 1);
+        // The choice of pointer on masks: the compiler would turn a conditional into a branch.
+        const uintptr_t use = 0 - static_cast<uintptr_t>(open);
+        const auto pick = [use, sink](uint8_t *p) {
+            return reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(p) & use) |
+                                               (reinterpret_cast<uintptr_t>(sink) & ~use));
+        };
+        uint8_t *const state = pick(next + steps[k]);
+        uint8_t *const pixel = pick(cellPixel + steps[k + 8]);
+        uint8_t *const sourcePixel = pick(cellSource + steps[k + 8]);
+        Unpack(color, pixel);
+        *state = value;
+        Unpack(source, sourcePixel);
+        return open;
     }
 
     // The colour alone, for a neighbour just infected with the same code.
@@ -330,10 +354,10 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
 
 bool CellAutomata::GrowCell(int32_t x, int32_t y) {
     const AutomataBuffers &b = buffers;
-    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x);
+    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x, false);
 }
 
-inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset) {
+inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
     AutomataBuffers &b = buffers;
     const AutomataSettings &s = settings;
     // Locals, not members: a byte store may alias any member, so the compiler would fetch the
@@ -345,13 +369,21 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const uint32_t source = Pack(cellSource);
     uint8_t *const next = b.nextCellPixels + cellGrayOffset_;
     const int32_t *const steps = neighbourSteps_;
+    if (inside) {
+        // A sweep meets the row after the cell's for the first time since the last sweep, and
+        // its lines are far apart: without a hint each one costs a wait on memory. Some 250
+        // pixels ahead are half a dozen growth attempts on a photo.
+        __builtin_prefetch(next + steps[1] + 256);
+        __builtin_prefetch(cellOutput + steps[9] + 768);
+        __builtin_prefetch(cellSource + steps[9] + 768);
+    }
 
     // The random rule, the panel's default, runs inline; the item, and so the semaphore row, is
     // the same for every choice of the cell.
     const auto choose = [&] {
         if (code != kRandomDirectionCode) return ChooseDirection(code, sourcePixels, x, y);
         ruleItem = kRandomDirectionItem;
-        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomDirectionItem]});
+        return RandomRule(Neighbourhood{next, steps, s.semaphores[kRandomDirectionItem], inside});
     };
     int32_t d = choose();
     const int32_t item = ruleItem;
@@ -365,31 +397,47 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
     if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
-    bool made = cell.Infect(d, color, code, 0, cellOutput);
-    // The source colour goes where the colour went: semaphore and state test pass again.
-    if (made) cell.Paint(d, source, cellSource);
+    bool made;
+    if (code == kRandomDirectionCode) {
+        uint8_t sink[3];
+        made = cell.InfectOpen(d, color, source, code, cellOutput, cellSource, sink);
+    } else {
+        made = cell.Infect(d, color, code, 0, cellOutput);
+        // The source colour goes where the colour went: semaphore and state test pass again.
+        if (made) cell.Paint(d, source, cellSource);
+    }
 
     const int32_t p = s.branchProbability;
     bool branch = p == 100;
-    if (p != 0 && p != 100) {
-        const int32_t a = RandomBelow(101);
+    if (p > 0 && p != 100) {
+        uint32_t a = 0, limit = 0;
+        random_.BelowPair(101, static_cast<uint32_t>(p), a, limit);
+        branch = a <= limit;
+    } else if (p < 0) {
+        const int32_t a = RandomBelow(101);  // out of the panel's range: the bound draws nothing
         branch = a <= RandomBelow(p);
     }
     if (!branch) return made;
     const int32_t n = s.branchCount;
     if (n == 0) return made;
 
-    const int32_t v = (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3;
+    const auto brightness = [source] { return (Channel(source, 0) + Channel(source, 1) + Channel(source, 2)) / 3; };
     int32_t count;
     switch (AsBranchMode(s.branchMode)) {
         case BranchMode::Random: count = RandomBelow(n + 1); break;
-        case BranchMode::Brighter: count = n * v / 255 + 1; break;
-        case BranchMode::Darker: count = n * (255 - v) / 255 + 1; break;
+        case BranchMode::Brighter: count = n * brightness() / 255 + 1; break;
+        case BranchMode::Darker: count = n * (255 - brightness()) / 255 + 1; break;
         default: count = n; break;  // Fixed, and any other value
     }
     uint32_t last = varyOnBranchOnly ? Pack(b.lastColor) : color;
     for (int32_t i = 0; i < count; ++i) {
         d = choose();
+        if (code == kRandomDirectionCode && !varyOnBranchOnly) {
+            // The random rule's branch, as its first infection: plain colours, the same code.
+            uint8_t sink[3];
+            if (cell.InfectOpen(d, color, source, code, cellOutput, cellSource, sink)) made = true;
+            continue;
+        }
         if (d < 0) continue;
         uint32_t branchColor = color;
         if (varyOnBranchOnly) {
@@ -414,14 +462,15 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
 
 inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
     if (inside) {
-        // Inside the border the neighbours lie at the sweep's fixed steps from the cell.
+        // Inside the border the neighbours lie at the sweep's fixed steps from the cell. The
+        // two calls of Grow make two copies of it, each with its own answer to `inside`.
         cellGrayOffset_ = grayOffset;
         cellColorOffset_ = colorOffset;
         neighbourSteps_ = innerSteps_;
-    } else {
-        ComputeNeighbourOffsets(x, y, false);
+        return Grow(x, y, grayOffset, colorOffset, true);
     }
-    return Grow(x, y, grayOffset, colorOffset);
+    ComputeNeighbourOffsets(x, y, false);
+    return Grow(x, y, grayOffset, colorOffset, false);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,

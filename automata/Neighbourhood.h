@@ -19,45 +19,109 @@ struct CellAutomata::Neighbourhood {
     const uint8_t *next;  // the cell in nextCellImage
     const int32_t *steps;
     const bool *semaphores;
+    // The cell lies inside the border and `steps` are the fixed ones: its neighbours are the
+    // three cells of the rows before and after and the two beside it.
+    bool inner = false;
 
     bool IsFree(int32_t d) const { return next[steps[d]] == kEmptyCell; }
     bool IsOpen(int32_t d) const { return IsFree(d) && semaphores[d]; }
     // The neighbour's source colour, from the cell's pixel in the source picture.
     const uint8_t *Color(const uint8_t *cellSource, int32_t d) const { return cellSource + steps[d + 8]; }
 
-    // Bit d set when direction d is open. The eight states share one word, in which a test
-    // without carries between bytes marks the empty ones; a multiply gathers the low bit of
-    // each byte into the top byte.
-    uint32_t OpenDirections() const {
-        constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kGather = 0x0102040810204080ULL;
+    // Bit d set when direction d is open: a multiply gathers the low bit of each byte of
+    // OpenBytes into the top byte.
+    uint32_t OpenDirections() const { return static_cast<uint32_t>(OpenBytes() * 0x0102040810204080ULL >> 56); }
+
+    // Byte d (from the low end) 1 when direction d is open, else 0. The eight states share one
+    // word, in which a test without carries between bytes marks the empty ones.
+    uint64_t OpenBytes() const {
+        constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
         uint64_t states = 0, allowed = 0;
-        for (int32_t d = 0; d < kDirectionCount; ++d) states |= static_cast<uint64_t>(next[steps[d]]) << (8 * d);
         static_assert(sizeof(bool) == 1);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (inner) {
+                // Three loads of four bytes instead of eight of one. The row after is read from
+                // column x - 2 and the others up to column x + 2, so that no load leaves the grid
+                // (the cell is inside, so a row lies on either side of it).
+                const int32_t row = steps[1];
+                uint32_t after, own, before;
+                std::memcpy(&after, next + row - 2, sizeof after);
+                std::memcpy(&own, next - 1, sizeof own);
+                std::memcpy(&before, next - row - 1, sizeof before);
+                states = after >> 8 | static_cast<uint64_t>((own & 0xff) | (own >> 8 & 0xff00)) << 24 |
+                         static_cast<uint64_t>(before & 0xffffff) << 40;
+            }
+        }
+        if (!inner || std::endian::native != std::endian::little)
+            for (int32_t d = 0; d < kDirectionCount; ++d) states |= static_cast<uint64_t>(next[steps[d]]) << (8 * d);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&allowed, semaphores, sizeof allowed);  // bytes 0 or 1
         } else {
             for (int32_t d = 0; d < kDirectionCount; ++d) allowed |= static_cast<uint64_t>(semaphores[d]) << (8 * d);
         }
         const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // 1 in each empty byte
-        return static_cast<uint32_t>((empty & allowed) * kGather >> 56);
+        return empty & allowed;
     }
 };
 
-inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t start) {
-    for (int32_t attempt = 0; attempt < 3; ++attempt) {
-        const int32_t d = RandomBelow(kDirectionCount);
-        if (n.IsOpen(d)) return d;
+// The open direction the scans find, up from start, then down from it, for every start and
+// mask of open directions (-1 when none is open): one lookup in 2 KB instead of a dozen
+// operations, and no branch either way.
+struct ScanTable {
+    int8_t found[kDirectionCount][256];
+};
+
+constexpr ScanTable MakeScanTable() {
+    ScanTable table{};
+    for (int32_t start = 0; start < kDirectionCount; ++start) {
+        for (int32_t open = 0; open < 256; ++open) {
+            int32_t found = -1;
+            for (int32_t d = start; d < kDirectionCount && found < 0; ++d)
+                if (open >> d & 1) found = d;
+            for (int32_t d = start - 1; d >= 0 && found < 0; --d)
+                if (open >> d & 1) found = d;
+            table.found[start][open] = static_cast<int8_t>(found);
+        }
     }
-    // The scans up from start, then down from it, on a mask of the open directions: the crowded
-    // neighbourhoods that get here (four choices in ten on a photo) would mispredict the steps
-    // of a scan.
-    const uint32_t open = n.OpenDirections();
-    const int32_t first = std::clamp(start, 0, kDirectionCount - 1);
-    // 8 when nothing is open from start on; the scan down then finds the highest open
-    // direction, or -1 when none is open. The extra bits keep both counts free of a branch.
-    const int32_t up = std::countr_zero(open >> first << first | 1u << kDirectionCount);
-    const int32_t down = std::bit_width(open << 1 | 1u) - 2;
-    return up < kDirectionCount ? up : down;
+    return table;
+}
+
+inline constexpr ScanTable kScanTable = MakeScanTable();
+
+inline int32_t ScanForOpen(uint32_t open, int32_t start) {
+    return kScanTable.found[std::clamp(start, 0, kDirectionCount - 1)][open & 0xff];
+}
+
+inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t start) {
+    if (!random_.CanLookAhead()) {
+        for (int32_t attempt = 0; attempt < 3; ++attempt) {
+            const int32_t d = RandomBelow(kDirectionCount);
+            if (n.IsOpen(d)) return d;
+        }
+        return ScanForOpen(n.OpenDirections(), start);
+    }
+    // Three random tries, then the scans. Whether a try finds its direction open is a coin toss
+    // for the branch predictor (and so were the scans' steps: the crowded neighbourhoods that get
+    // to them are four in ten on a photo), so all three tries are drawn ahead, tested on the mask
+    // of open directions, and the first that hits is picked without a branch. The generator then
+    // moves by the tries that were actually made.
+    const uint64_t openBytes = n.OpenBytes();
+    // The tries look their directions up in memory: a shift by a variable count costs more.
+    uint8_t isOpen[kDirectionCount];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(isOpen, &openBytes, sizeof isOpen);
+    } else {
+        for (int32_t d = 0; d < kDirectionCount; ++d) isOpen[d] = static_cast<uint8_t>(openBytes >> (8 * d));
+    }
+    const uint32_t open = static_cast<uint32_t>(openBytes * 0x0102040810204080ULL >> 56);
+    const uint32_t d1 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(1));
+    const uint32_t d2 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(2));
+    const uint32_t d3 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(3));
+    const uint32_t hits = isOpen[d1] | isOpen[d2] << 1 | isOpen[d3] << 2;
+    random_.Skip(static_cast<uint64_t>(std::countr_zero(hits | 4u)) + 1);
+    // One byte per outcome: the three tries, then the scans (-1 as 0xff).
+    const uint32_t outcomes = d1 | d2 << 8 | d3 << 16 | static_cast<uint32_t>(ScanForOpen(open, start)) << 24;
+    return static_cast<int8_t>(outcomes >> (8 * std::countr_zero(hits | 8u)));
 }
 
 inline int32_t CellAutomata::RandomRule(const Neighbourhood &n) {

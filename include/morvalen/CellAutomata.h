@@ -172,7 +172,8 @@ private:
     // The offsets are those of the cell (x, y) in one- and three-channel pictures. Both are
     // inlined into the sweep, which saves a call with its register saves per growth attempt.
     [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
-    [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset);  // GrowCell's body
+    // GrowCell's body; `inside` as for GrowCellAt, false when unknown.
+    [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth
     // attempt keeps its colour in a register (InfectionStage.cpp).

@@ -35,9 +35,31 @@ public:
 
     // 64 random bits (wyrand: a Weyl sequence through a 128-bit multiply-fold).
     uint64_t Next() {
-        state_ += 0xa0761d6478bd642fULL;
-        const __uint128_t t = static_cast<__uint128_t>(state_) * (state_ ^ 0xe7037ed1a0b428dbULL);
-        return static_cast<uint64_t>(t >> 64) ^ static_cast<uint64_t>(t);
+        state_ += kIncrement;
+        return Mix(state_);
+    }
+
+    // Lookahead. The state only ever moves by kIncrement, so the value the k-th Next() from here
+    // will return is known at once, without the k - 1 before it: a hot path can draw several
+    // values side by side, decide how many it used and Skip that many. Draws made so are the
+    // very draws Next and Below would have made, in the same order.
+    //
+    // True when the draws ahead are the generator's (no script stands in for it).
+    bool CanLookAhead() const {
+#if defined(MORVALEN_DRAW_SCRIPT)
+        return script_ == nullptr;
+#else
+        return true;
+#endif
+    }
+    uint64_t Ahead(uint64_t k) const { return Mix(state_ + k * kIncrement); }  // k >= 1
+    void Skip(uint64_t k) { state_ += k * kIncrement; }
+
+    // Below(n) for a power of two n, from the raw value of its draw: such a bound never rejects.
+    template <uint32_t N>
+    static uint32_t BelowOf(uint64_t raw) {
+        static_assert(N != 0 && (N & (N - 1)) == 0);
+        return static_cast<uint32_t>(((raw >> 32) * N) >> 32);
     }
 
     // A uniform integer in 0..n-1 without modulo bias (multiply-shift with rejection of the
@@ -58,7 +80,31 @@ public:
         return static_cast<uint32_t>(m >> 32);
     }
 
+    // a = Below(na), then b = Below(nb), both > 0. Two draws that pass the first test of Below
+    // (all but some n in 2^32 of them) are taken side by side; the rare pair that might be
+    // rejected goes the way of Below from the same state, and so consumes what Below would.
+    void BelowPair(uint32_t na, uint32_t nb, uint32_t &a, uint32_t &b) {
+        if (CanLookAhead()) {
+            const uint64_t ma = (Ahead(1) >> 32) * na, mb = (Ahead(2) >> 32) * nb;
+            if (static_cast<uint32_t>(ma) >= na && static_cast<uint32_t>(mb) >= nb) {
+                Skip(2);
+                a = static_cast<uint32_t>(ma >> 32);
+                b = static_cast<uint32_t>(mb >> 32);
+                return;
+            }
+        }
+        a = Below(na);
+        b = Below(nb);
+    }
+
 private:
+    static constexpr uint64_t kIncrement = 0xa0761d6478bd642fULL;
+
+    static uint64_t Mix(uint64_t state) {
+        const __uint128_t t = static_cast<__uint128_t>(state) * (state ^ 0xe7037ed1a0b428dbULL);
+        return static_cast<uint64_t>(t >> 64) ^ static_cast<uint64_t>(t);
+    }
+
     uint64_t state_;
 #if defined(MORVALEN_DRAW_SCRIPT)
     DrawScript *script_ = nullptr;

@@ -181,6 +181,46 @@ TEST(EngineState, RandomBelowIsUniform) {
     }
 }
 
+// The lookahead the growth attempts use draws exactly what Next and Below would: the k-th value
+// ahead, a power-of-two bound from it, and a pair of bounded draws, including pairs where Below
+// redraws. Bounds above 2^31 make the redraw common (for 101 it takes some 68 values in 2^32).
+TEST(EngineState, LookaheadDrawsWhatTheGeneratorWouldDraw) {
+    for (uint64_t seed : {0ull, 1ull, 0x123456789abcdefull}) {
+        RandomSource ahead(seed), step(seed);
+        for (uint64_t k = 1; k <= 4; ++k) {
+            const uint64_t value = ahead.Ahead(k);
+            ASSERT_EQ(value, step.Next()) << k;
+            EXPECT_EQ(RandomSource::BelowOf<8>(value), static_cast<uint32_t>(value >> 61));
+        }
+        ahead.Skip(4);
+        EXPECT_EQ(ahead.Next(), step.Next());
+    }
+
+    struct Bounds {
+        uint32_t a, b;
+        bool redraws;  // Below is sure to redraw in 2000 pairs
+    };
+    for (const Bounds bounds :
+         {Bounds{101, 50, false}, Bounds{101, 1, false}, Bounds{3, 8, false}, Bounds{3000000001u, 101, true},
+          Bounds{101, 3000000001u, true}, Bounds{3000000001u, 4000000000u, true}}) {
+        RandomSource pair(11), single(11);
+        int32_t redrawn = 0;
+        for (int32_t i = 0; i < 2000; ++i) {
+            RandomSource twoDraws = single;
+            twoDraws.Skip(2);
+            uint32_t a = 0, b = 0;
+            pair.BelowPair(bounds.a, bounds.b, a, b);
+            ASSERT_EQ(a, single.Below(bounds.a)) << bounds.a << ", pair " << i;
+            ASSERT_EQ(b, single.Below(bounds.b)) << bounds.b << ", pair " << i;
+            ASSERT_EQ(pair.Ahead(1), single.Ahead(1)) << bounds.a << ", " << bounds.b << ": parted at pair " << i;
+            if (twoDraws.Ahead(1) != single.Ahead(1)) ++redrawn;
+        }
+        if (bounds.redraws) {
+            EXPECT_GT(redrawn, 0) << bounds.a << ", " << bounds.b;
+        }
+    }
+}
+
 // While a script is in place every draw with a bound of 1 or more takes its value (a bound of 0
 // or less draws nothing, as with the generator); taken away, the generator goes on as if the
 // scripted draws had not happened.
