@@ -72,8 +72,8 @@ QImage NewPicture(const PpmLayout &layout) {
 // a band fails.
 template <typename Convert>
 bool ConvertInBands(const PpmLayout &layout, const Convert &convert) {
-    const qint64 threads = std::clamp<qint64>(layout.DataBytes() / kBytesPerThread, 1,
-                                              std::max(1u, std::thread::hardware_concurrency()));
+    const qint64 threads =
+        std::clamp<qint64>(layout.DataBytes() / kBytesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     const int rowsPerBand = static_cast<int>((layout.height + threads - 1) / threads);
     std::atomic<bool> failed{false};
     const auto band = [&](int first) {
