@@ -407,6 +407,10 @@ QImage DecodePngDirectly(const QByteArray &bytes, double maxPixels) {
     spng_ihdr header{};
     if (spng_get_ihdr(context.get(), &header) != 0 || header.width > INT_MAX || header.height > INT_MAX) return {};
     if (static_cast<double>(header.width) * header.height > maxPixels) return {};
+    // libspng reads the header alone at first, and the header's checksum with the next chunk: every
+    // chunk before the pixel data is read now, and any of them that is amiss is found here.
+    spng_plte palette{};
+    if (const int status = spng_get_plte(context.get(), &palette); status != 0 && status != SPNG_ECHUNKAVAIL) return {};
     QImage picture = DecodeAlongside(bytes, header);
     if (picture.isNull()) picture = DecodeByRows(context.get(), header);
     if (picture.isNull() || !ApplyMetadata(context.get(), &picture)) return {};

@@ -226,7 +226,8 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
           std::pair{"a chunk type that is not letters", WithChunk(png, Chunk("o\x8f"
                                                                              "Fs",
                                                                              QByteArray(9, '\0')))},
-          std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
+          std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))},
+          std::pair{"a header whose checksum fails", WithBadChecksum(png, "IHDR")}}) {
         EXPECT_TRUE(host::DecodePngDirectly(bytes, 1e8).isNull()) << name;
         const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
