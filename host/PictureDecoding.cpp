@@ -1,11 +1,12 @@
 // Decoding a picture held in memory so that a damaged file never yields a picture.
 //
-// The common PNG files go to a direct decoder (PngDecoding.h) that refuses damage itself. For the
-// rest, three guards, since Qt's readers differ in how they meet damage. The reader's own failure; a
-// look at the file's structure for the formats whose readers go on silently (PictureChecks.h);
-// and for every format, the pixels themselves: the picture is decoded into memory filled with a
-// known pattern, and where the pattern survives, a second decode into another pattern tells
-// whether the decoder wrote those bytes (it writes the same value both times) or never did.
+// The common PNG and binary PPM files go to direct decoders (PngDecoding.h, PpmDecoding.h) that
+// take only what Qt's reader reads the same way and leave the rest to it. For the rest, three
+// guards, since Qt's readers differ in how they meet damage. The reader's own failure; a look at
+// the file's structure for the formats whose readers go on silently (PictureChecks.h); and for
+// every format, the pixels themselves: the picture is decoded into memory filled with a known
+// pattern, and where the pattern survives, a second decode into another pattern tells whether the
+// decoder wrote those bytes (it writes the same value both times) or never did.
 #include "PictureFiles.h"
 
 #include "PictureChecks.h"
