@@ -134,6 +134,8 @@ void BM_DecodePpmByQt(benchmark::State &state) {
     const QByteArray &bytes = FileBytes(name);
     if (bytes.isEmpty()) return state.SkipWithError("missing picture");
     state.SetLabel(name);
+    // As the host allows for its default budget (Qt's own limit is 128 megabytes).
+    QImageReader::setAllocationLimit(1024);
     double cpu = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
