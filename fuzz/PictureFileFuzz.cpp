@@ -1,11 +1,13 @@
 // A picture file read as the batch host reads its inputs and its tile: host::ReadPicture on a file
 // whose suffix is picked by the input's first byte and whose bytes are the rest of the input; PNG
-// files the direct decoder takes are checked against Qt's reader.
+// and binary PPM files the direct decoders take are checked against Qt's reader.
 #include "PictureFiles.h"
 #include "PngDecoding.h"
+#include "PpmDecoding.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -54,22 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (picture.isNull() && error.isEmpty()) std::abort();
     if (!picture.isNull() && static_cast<double>(picture.width()) * picture.height() > kMaxMegapixels * 1e6)
         std::abort();
-    // A PNG file the direct decoder takes is one Qt's reader reads too, to the same picture (pixels,
-    // colour space, resolution, offset, texts): no laxer about damage than the reader it stands in for.
-    if (!picture.isNull() && path.endsWith(QLatin1String(".png"))) {
+    // A file a direct decoder takes is one Qt's reader reads too, to the same picture (pixels, colour
+    // space, resolution, offset, texts): no laxer about damage than the reader it stands in for. The
+    // host reads a binary PPM file straight from the file, to the same picture again.
+    if (!picture.isNull()) {
         const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
-        const QImage direct = host::DecodePngDirectly(bytes, kMaxMegapixels * 1e6);
+        const bool png = path.endsWith(QLatin1String(".png"));
+        const bool ppm = path.endsWith(QLatin1String(".ppm"));
+        const QImage direct = png   ? host::DecodePngDirectly(bytes, kMaxMegapixels * 1e6)
+                              : ppm ? host::DecodePpmDirectly(bytes, kMaxMegapixels * 1e6)
+                                    : QImage();
         if (!direct.isNull()) {
             QBuffer buffer;
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
-            const QImage read = QImageReader(&buffer, "png").read();
+            const QImage read = QImageReader(&buffer, png ? "png" : "ppm").read();
             if (read.isNull() || direct.convertToFormat(read.format()) != read ||
                 direct.dotsPerMeterX() != read.dotsPerMeterX() || direct.dotsPerMeterY() != read.dotsPerMeterY() ||
-                direct.offset() != read.offset() || direct.textKeys() != read.textKeys())
+                direct.offset() != read.offset() || direct.colorSpace() != read.colorSpace() ||
+                direct.textKeys() != read.textKeys())
                 std::abort();
             for (const QString &key : read.textKeys())
                 if (direct.text(key) != read.text(key)) std::abort();
+            if (picture.format() != direct.format() || picture != direct) std::abort();
         }
     }
     return 0;

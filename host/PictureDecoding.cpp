@@ -1,15 +1,17 @@
 // Decoding a picture held in memory so that a damaged file never yields a picture.
 //
-// The common PNG files go to a direct decoder (PngDecoding.h) that refuses damage itself. For the
-// rest, three guards, since Qt's readers differ in how they meet damage. The reader's own failure; a
-// look at the file's structure for the formats whose readers go on silently (PictureChecks.h);
-// and for every format, the pixels themselves: the picture is decoded into memory filled with a
-// known pattern, and where the pattern survives, a second decode into another pattern tells
-// whether the decoder wrote those bytes (it writes the same value both times) or never did.
+// The common PNG and binary PPM files go to direct decoders (PngDecoding.h, PpmDecoding.h) that
+// take only what Qt's reader reads the same way and leave the rest to it. For the rest, three
+// guards, since Qt's readers differ in how they meet damage. The reader's own failure; a look at
+// the file's structure for the formats whose readers go on silently (PictureChecks.h); and for
+// every format, the pixels themselves: the picture is decoded into memory filled with a known
+// pattern, and where the pattern survives, a second decode into another pattern tells whether the
+// decoder wrote those bytes (it writes the same value both times) or never did.
 #include "PictureFiles.h"
 
 #include "PictureChecks.h"
 #include "PngDecoding.h"
+#include "PpmDecoding.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -167,6 +169,13 @@ Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned c
 
 }  // namespace
 
+QString OverBudgetProblem(int width, int height, double maxMegapixels) {
+    return QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
+        .arg(width)
+        .arg(height)
+        .arg(Megapixels(static_cast<double>(width) * height), QString::number(maxMegapixels));
+}
+
 DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels) {
     const std::lock_guard<std::mutex> oneAtATime(decoding);
     DecodedPicture result;
@@ -192,19 +201,16 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     const double budget = maxMegapixels * 1e6;
     const QSize size = reader.size();
     if (size.isValid() && static_cast<double>(size.width()) * size.height() > budget)
-        return refuse(
-            DecodeOutcome::kOverBudget,
-            QStringLiteral("%1 x %2 pixels (%3 megapixels) is more than the budget of %4 megapixels (--max-megapixels)")
-                .arg(size.width())
-                .arg(size.height())
-                .arg(Megapixels(static_cast<double>(size.width()) * size.height()), QString::number(maxMegapixels)));
-    if (format == "png") {
-        // Its own checks leave nothing unwritten; whatever it does not take goes the long way below.
-        if (QImage direct = DecodePngDirectly(bytes, budget); !direct.isNull()) {
-            result.picture = std::move(direct);
-            result.outcome = DecodeOutcome::kDecoded;
-            return result;
-        }
+        return refuse(DecodeOutcome::kOverBudget, OverBudgetProblem(size.width(), size.height(), maxMegapixels));
+    // The direct decoders' own checks leave nothing unwritten; whatever they do not take goes the
+    // long way below.
+    QImage direct;
+    if (format == "png") direct = DecodePngDirectly(bytes, budget);
+    if (format == "ppm") direct = DecodePpmDirectly(bytes, budget);
+    if (!direct.isNull()) {
+        result.picture = std::move(direct);
+        result.outcome = DecodeOutcome::kDecoded;
+        return result;
     }
 
     // Formats that do not tell their size up front still may not allocate past the budget

@@ -4,6 +4,7 @@
 
 #include "FileNames.h"
 #include "PngEncoder.h"
+#include "PpmDecoding.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -102,6 +104,27 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Reads a binary PPM file straight into the picture, as DecodePicture would decode it whole: true
+// when that settles the outcome (`picture` decoded, or `error` set for a picture over the budget);
+// false leaves the file to be read whole and decoded as any other.
+bool ReadPpmStraight(const QString &path, int fd, qint64 size, double maxMegapixels, QImage *picture, QString *error) {
+    // The suffix by which DecodePicture asks Qt's PPM reader first.
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("ppm")) return false;
+    char head[4096];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, head, static_cast<size_t>(std::min<qint64>(size, sizeof head)), 0);
+    } while (got < 0 && errno == EINTR);
+    const std::optional<PpmLayout> layout = ReadPpmHeader(head, std::max<ssize_t>(got, 0));
+    if (!layout) return false;
+    if (static_cast<double>(layout->width) * layout->height > maxMegapixels * 1e6) {
+        *error = QStringLiteral("%1: %2").arg(path, OverBudgetProblem(layout->width, layout->height, maxMegapixels));
+        return true;
+    }
+    *picture = ReadPpmDirectly(fd, size, *layout);
+    return !picture->isNull();
+}
+
 }  // namespace
 
 QImage ReadPicture(const QString &path, double maxMegapixels, QString *error) {
@@ -134,6 +157,8 @@ QImage ReadPicture(const QString &path, double maxMegapixels, QString *error) {
         *error = QStringLiteral("%1: the file is too large to read").arg(path);
         return {};
     }
+    if (QImage picture; ReadPpmStraight(path, file.Get(), status.st_size, maxMegapixels, &picture, error))
+        return picture;
     QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {

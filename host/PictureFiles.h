@@ -42,8 +42,13 @@ struct DecodedPicture {
 // decodes run one at a time (each watches Qt's message handler for its decoder's damage warnings).
 DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, double maxMegapixels);
 
+// The problem DecodePicture names for a picture of `width` x `height` pixels over the budget.
+QString OverBudgetProblem(int width, int height, double maxMegapixels);
+
 // Reads a picture file. Returns a null image and sets `error` (naming the file) for a missing,
-// unreadable, empty or not regular file, and for every outcome of DecodePicture but kDecoded.
+// unreadable, empty or not regular file, and for every outcome of DecodePicture but kDecoded. A
+// binary PPM file goes from the file straight into the picture; every other file is read whole
+// and decoded by DecodePicture.
 QImage ReadPicture(const QString &path, double maxMegapixels, QString *error);
 
 // The format written for a file name, from its suffix ("png", "jpg", ...); empty when this host

@@ -1,13 +1,15 @@
-// Decoding and encoding the host's picture files at 12 megapixels: PNG decoding as the host does
-// it and by Qt's reader alone, and PNG encoding at the default level by the host's band encoder
-// (on 1 and on every core) and by Qt's writer, of the photograph and of a painted result.
+// Decoding and encoding the host's picture files at 12 megapixels: PNG and binary PPM decoding as
+// the host does it and by Qt's reader alone (PPM also at 100 megapixels, and read from the file as
+// the host reads its inputs), and PNG encoding at the default level by the host's band encoder (on
+// 1 and on every core) and by Qt's writer, of the photograph and of a painted result.
 //   MORVALEN_BENCH_PICTURES=bench-pictures build/bench/host/morvalen_host_bench
-// photo_12mp.png comes from tools/make-large.sh, painted_12mp.png from bench/host/host-timings.sh.
+// photo_12mp.png and the PPM files come from tools/make-large.sh, painted_12mp.png from bench/host/host-timings.sh.
 #include "PictureFiles.h"
 #include "PngEncoder.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -89,6 +91,64 @@ void BM_DecodePngByQt(benchmark::State &state) {
     Report(state, cpu, bytes.size());
 }
 BENCHMARK(BM_DecodePngByQt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A binary PPM file read as the host reads its inputs (straight from the file into the picture),
+// decoded from memory, and by Qt's reader with the conversion to three bytes a pixel.
+const char *const kPpmNames[] = {"photo_12mp.ppm", "photo_100mp.ppm"};
+
+void BM_ReadPpm(benchmark::State &state) {
+    const char *name = kPpmNames[state.range(0)];
+    const QString path = PicturePath(name);
+    if (!QFile::exists(path)) return state.SkipWithError("missing picture");
+    state.SetLabel(name);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        QString error;
+        const QImage picture = host::ReadPicture(path, 200, &error);
+        cpu += ThreadSeconds() - start;
+        if (picture.isNull()) return state.SkipWithError("not decoded");
+    }
+    Report(state, cpu, QFileInfo(path).size());
+}
+BENCHMARK(BM_ReadPpm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodePpm(benchmark::State &state) {
+    const char *name = kPpmNames[state.range(0)];
+    const QByteArray &bytes = FileBytes(name);
+    if (bytes.isEmpty()) return state.SkipWithError("missing picture");
+    state.SetLabel(name);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.ppm"), 200);
+        cpu += ThreadSeconds() - start;
+        if (decoded.outcome != host::DecodeOutcome::kDecoded) return state.SkipWithError("not decoded");
+    }
+    Report(state, cpu, bytes.size());
+}
+BENCHMARK(BM_DecodePpm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodePpmByQt(benchmark::State &state) {
+    const char *name = kPpmNames[state.range(0)];
+    const QByteArray &bytes = FileBytes(name);
+    if (bytes.isEmpty()) return state.SkipWithError("missing picture");
+    state.SetLabel(name);
+    // As the host allows for its default budget (Qt's own limit is 128 megabytes).
+    QImageReader::setAllocationLimit(1024);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage picture = QImageReader(&buffer, "ppm").read().convertToFormat(QImage::Format_BGR888);
+        cpu += ThreadSeconds() - start;
+        if (picture.isNull()) return state.SkipWithError("not decoded");
+    }
+    Report(state, cpu, bytes.size());
+}
+BENCHMARK(BM_DecodePpmByQt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arguments: picture, threads (0: one per core).
 void BM_EncodePng(benchmark::State &state) {

@@ -5,6 +5,7 @@
 #include "PictureFiles.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
@@ -218,6 +219,77 @@ TEST(PictureDecoding, AChunkLongerThanTheFileAllocatesNothing) {
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak kilobytes";
+}
+
+// A binary PPM file of the picture's pixels after `header` (which names its size and maximum).
+QByteArray PpmFile(const QByteArray &header, const QImage &picture) {
+    QByteArray file = header;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            for (const int channel : {qRed(pixel), qGreen(pixel), qBlue(pixel)}) file += static_cast<char>(channel);
+        }
+    return file;
+}
+
+QImage ReadPpmByQt(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, "ppm").read();
+}
+
+// Binary PPM files of 8 bits a sample come out as Qt's reader gives them, whether decoded from
+// memory or read straight from the file; the rest goes to Qt's reader, and what it refuses (data
+// that ends early, a header that claims more than the file holds, too many pixels) is refused the
+// same way with the same problem named.
+TEST(PictureDecoding, BinaryPpmAsQtsReaderGivesIt) {
+    const QImage odd = host_testing::NoisePicture(37, 23, 6);  // rows of 111 bytes: padded in the picture
+    const QImage even = host_testing::NoisePicture(64, 40, 7);
+    const QByteArray plain = PpmFile("P6\n37 23\n255\n", odd);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        DecodeOutcome outcome;
+        bool direct;  // taken by the direct decoder
+    } cases[] = {
+        {"plain", plain, DecodeOutcome::kDecoded, true},
+        {"rows without padding", PpmFile("P6 64 40 255 ", even), DecodeOutcome::kDecoded, true},
+        {"comments and every kind of white space", PpmFile("P6\t# made by hand\r\n#\n37\v\f23 # size\n\r0255\r", odd),
+         DecodeOutcome::kDecoded, true},
+        {"one pixel", PpmFile("P6\n1 1\n255\n", odd.copy(0, 0, 1, 1)), DecodeOutcome::kDecoded, true},
+        {"bytes after the pixels", plain + "P6\n1 1\n255\nxyz", DecodeOutcome::kDecoded, true},
+        {"comment right after the maximum", PpmFile("P6\n37 23\n255# here\n", odd), DecodeOutcome::kDecoded, false},
+        {"16 bits a sample", PpmFile("P6\n37 23\n65535\n", odd.scaled(74, 23)), DecodeOutcome::kDecoded, false},
+        {"pixels cut short", plain.left(plain.size() - 1), DecodeOutcome::kDamaged, false},
+        {"a header that claims more rows", PpmFile("P6\n37 24\n255\n", odd), DecodeOutcome::kDamaged, false},
+        {"a side above 32767", PpmFile("P6\n32768 1\n255\n", odd), DecodeOutcome::kDamaged, false},
+        {"over the budget", PpmFile("P6\n3000 3000\n255\n", odd), DecodeOutcome::kOverBudget, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("picture.ppm"));
+    for (const auto &c : cases) {
+        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, path, 1);
+        EXPECT_EQ(decoded.outcome, c.outcome) << c.name << ": " << decoded.problem.toStdString();
+        ASSERT_TRUE(host_testing::WriteFile(path, c.bytes));
+        QString error;
+        const QImage read = host::ReadPicture(path, 1, &error);
+        if (c.outcome != DecodeOutcome::kDecoded) {
+            EXPECT_TRUE(read.isNull()) << c.name;
+            EXPECT_EQ(error, path + QStringLiteral(": ") + decoded.problem) << c.name;
+            continue;
+        }
+        const QImage expected = ReadPpmByQt(c.bytes);
+        ASSERT_FALSE(expected.isNull()) << c.name;
+        for (const QImage &picture : {decoded.picture, read}) {
+            EXPECT_EQ(picture.format() == QImage::Format_BGR888, c.direct) << c.name;
+            EXPECT_EQ(picture.convertToFormat(expected.format()), expected) << c.name;
+            EXPECT_EQ(picture.dotsPerMeterX(), expected.dotsPerMeterX()) << c.name;
+            EXPECT_EQ(picture.colorSpace(), expected.colorSpace()) << c.name;
+            EXPECT_EQ(picture.textKeys(), expected.textKeys()) << c.name;
+        }
+    }
 }
 
 class PictureWriting : public ::testing::Test {

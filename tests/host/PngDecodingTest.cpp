@@ -137,6 +137,76 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
     }
 }
 
+// Filtered rows of `width` pixels: row y has filter type filters[y % size] and repeatable noise
+// (any bytes are valid filtered data).
+QByteArray FilteredRows(int width, int height, const QList<int> &filters) {
+    QByteArray rows;
+    quint32 noise = 12345;
+    for (int y = 0; y < height; ++y) {
+        rows += static_cast<char>(filters[y % filters.size()]);
+        for (int i = 0; i < width * 3; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            rows += static_cast<char>(noise >> 23);
+        }
+    }
+    return rows;
+}
+
+// An 8-bit RGB PNG of the (filtered) rows, compressed as one zlib stream cut into pixel data
+// chunks of `chunkBytes`, with `between` (whole chunks) after the first of them.
+QByteArray PngOfRows(int width, int height, const QByteArray &stream, int chunkBytes = 1 << 20,
+                     const QByteArray &between = {}) {
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                     Chunk("IHDR", BigEndian(static_cast<quint32>(width)) + BigEndian(static_cast<quint32>(height)) +
+                                       QByteArray::fromHex("0802000000"));
+    for (qsizetype at = 0; at < stream.size(); at += chunkBytes) {
+        png += Chunk("IDAT", stream.mid(at, chunkBytes));
+        if (at == 0) png += between;
+    }
+    return png + Chunk("IEND", {});
+}
+
+QByteArray Zlib(const QByteArray &data) { return qCompress(data, 6).mid(4); }
+
+// Pixel data in every shape the decoder meets: every filter, on the first row too; rows whose
+// padding in the picture is 0 to 3 bytes; the stream cut into many chunks. Where the data is not
+// as it should be (an unknown filter, more or fewer rows than the header says, data after the
+// stream, chunks in the way), the file is decoded or refused as Qt's reader does.
+TEST(PngDecoding, PixelDataAsQtsReaderReadsIt) {
+    const QByteArray rows = FilteredRows(37, 12, {0, 1, 2, 3, 4, 4, 3, 2, 1});
+    const QByteArray stream = Zlib(rows);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool direct;  // taken by the direct decoder (in one of its two ways)
+    } cases[] = {
+        {"every filter", PngOfRows(37, 12, stream), true},
+        {"every filter, 38 wide", PngOfRows(38, 9, Zlib(FilteredRows(38, 9, {4, 3, 2, 1, 0}))), true},
+        {"every filter, 39 wide", PngOfRows(39, 9, Zlib(FilteredRows(39, 9, {3, 4, 0, 1, 2}))), true},
+        {"every filter, 40 wide", PngOfRows(40, 9, Zlib(FilteredRows(40, 9, {2, 3, 4, 0, 1}))), true},
+        {"one row of Paeth", PngOfRows(5, 1, Zlib(FilteredRows(5, 1, {4}))), true},
+        {"chunks of 7 bytes", PngOfRows(37, 12, stream, 7), true},
+        {"an unknown filter", PngOfRows(37, 12, Zlib(FilteredRows(37, 12, {1, 2, 5}))), false},
+        {"a row short", PngOfRows(37, 12, Zlib(rows.chopped(1))), false},
+        {"a row more", PngOfRows(37, 11, stream), true},
+        {"bytes after the stream", PngOfRows(37, 12, stream + "xyz"), true},
+        {"an empty chunk of pixel data", PngOfRows(37, 12, stream, 100, Chunk("IDAT", {})), true},
+        {"a chunk among the pixel data", PngOfRows(37, 12, stream, 100, Chunk("abCd", "x")), false},
+    };
+    for (const auto &c : cases) {
+        const QImage expected = ReadByQt(c.bytes);
+        const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QStringLiteral("picture.png"), 100);
+        if (expected.isNull()) {
+            EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded) << c.name;
+            continue;
+        }
+        ASSERT_EQ(decoded.outcome, DecodeOutcome::kDecoded) << c.name << ": " << decoded.problem.toStdString();
+        EXPECT_EQ(decoded.picture.format() == QImage::Format_BGR888, c.direct && host::HasDirectPngDecoding())
+            << c.name;
+        EXPECT_EQ(decoded.picture.convertToFormat(expected.format()), expected) << c.name;
+    }
+}
+
 TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
     const QByteArray png = WrittenByQt(host_testing::NoisePicture(40, 30, 4));
     const qsizetype data = ChunkAt(png, "IDAT") + 8;
@@ -156,7 +226,8 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
           std::pair{"a chunk type that is not letters", WithChunk(png, Chunk("o\x8f"
                                                                              "Fs",
                                                                              QByteArray(9, '\0')))},
-          std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))}}) {
+          std::pair{"a critical chunk of no known kind", WithChunk(png, Chunk("CRIT", "x"))},
+          std::pair{"a header whose checksum fails", WithBadChecksum(png, "IHDR")}}) {
         EXPECT_TRUE(host::DecodePngDirectly(bytes, 1e8).isNull()) << name;
         const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
