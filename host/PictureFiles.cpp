@@ -169,6 +169,9 @@ QStringList ReadableSuffixes() {
 
 QString WriteFormatFor(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // PNG is written here or by Qt's own writer, which needs no plug-in: asking Qt for its formats loads every
+    // image plug-in with the libraries behind it, a few milliseconds before a job can start reading.
+    if (suffix == QLatin1String("png")) return suffix;
     return WritableSuffixes().contains(suffix) ? suffix : QString();
 }
 
