@@ -5,18 +5,22 @@
 // photograph). Every band but the last ends with a sync flush (an empty stored block, so the
 // band's bits end on a byte boundary and the next band's blocks follow on), the last band with
 // the final block; the zlib header goes in front of the first and the Adler-32 checksum,
-// combined from the bands' own, after the last.
+// combined from the bands' own, after the last. The calling thread hands the pieces out in file
+// order as the workers finish them, so that writing the file overlaps deflating its later bands.
 #include "PngEncoder.h"
 
 #include <QColorSpace>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <zlib.h>
 
 namespace host {
@@ -146,9 +150,25 @@ struct Band {
     uLong adler = 0;         // of the band's filtered bytes
     uLong crc = 0;           // of the chunk's type and data so far
     qsizetype filtered = 0;  // filtered bytes in the band
+    bool done = false;       // under BandQueue::mutex
 };
 
-// Filters and deflates bands taken in turn from `next` until none is left or one fails.
+// The bands of one picture: taken in turn by the workers, handed over in order to the writer.
+struct BandQueue {
+    std::vector<Band> bands;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable ready;  // a band is done, or failed was set
+
+    void Fail() {
+        failed = true;
+        const std::lock_guard<std::mutex> lock(mutex);
+        ready.notify_all();
+    }
+};
+
+// Filters and deflates bands taken in turn from the queue until none is left or one fails.
 class BandWorker {
 public:
     BandWorker(const QImage &picture, int channels, int level)
@@ -159,15 +179,20 @@ public:
         if (ready_) deflateEnd(&stream_);
     }
 
-    void Run(std::vector<Band> &bands, std::atomic<size_t> &next, std::atomic<bool> &failed) {
+    void Run(BandQueue &queue) {
         try {
             if (deflateInit2(&stream_, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
                 throw std::bad_alloc();
             ready_ = true;
-            for (size_t i = next++; i < bands.size() && !failed; i = next++)
+            std::vector<Band> &bands = queue.bands;
+            for (size_t i = queue.next++; i < bands.size() && !queue.failed; i = queue.next++) {
                 Encode(bands[i], i == 0, i + 1 == bands.size());
+                const std::lock_guard<std::mutex> lock(queue.mutex);
+                bands[i].done = true;
+                queue.ready.notify_all();
+            }
         } catch (...) {
-            failed = true;
+            queue.Fail();
         }
     }
 
@@ -231,13 +256,15 @@ bool PngEncoderTakes(const QImage &picture) {
     }
 }
 
-std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned threads) {
-    if (!PngEncoderTakes(picture)) return {};
+bool EncodePngTo(const QImage &picture, int level, const std::function<bool(const QByteArray &piece)> &write,
+                 unsigned threads) {
+    if (!PngEncoderTakes(picture)) return false;
     try {
         const int channels = picture.format() == QImage::Format_ARGB32 ? 4 : 3;
         const qsizetype rowBytes = static_cast<qsizetype>(picture.width()) * channels + 1;
         const int rowsPerBand = static_cast<int>(std::clamp<qsizetype>(kBandBytes / rowBytes, 1, picture.height()));
-        std::vector<Band> bands;
+        BandQueue queue;
+        std::vector<Band> &bands = queue.bands;
         for (int y = 0; y < picture.height(); y += rowsPerBand) {
             Band band;
             band.firstRow = y;
@@ -245,46 +272,68 @@ std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned thr
             bands.push_back(std::move(band));
         }
 
-        if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-        threads = static_cast<unsigned>(std::min<size_t>(threads, bands.size()));
-        std::atomic<size_t> next{0};
-        std::atomic<bool> failed{false};
-        {
-            // The helpers are joined (destroyed) before the workers they run.
-            std::vector<std::unique_ptr<BandWorker>> workers;
-            std::vector<std::jthread> helpers;
-            for (unsigned t = 0; t < threads; ++t)
-                workers.push_back(std::make_unique<BandWorker>(picture, channels, std::clamp(level, 0, 9)));
-            for (unsigned t = 1; t < threads; ++t)
-                helpers.emplace_back([&, worker = workers[t].get()] { worker->Run(bands, next, failed); });
-            workers[0]->Run(bands, next, failed);
-        }
-        if (failed) return {};
-
-        // The whole stream's checksum after the last band, and that band's CRC over it.
-        uLong adler = bands.front().adler;
-        for (size_t i = 1; i < bands.size(); ++i)
-            adler = adler32_combine(adler, bands[i].adler, static_cast<z_off_t>(bands[i].filtered));
-        Band &last = bands.back();
-        char *tail = last.chunk.data() + last.chunk.size() - 8;
-        PutU32(tail, static_cast<uint32_t>(adler));
-        PutU32(tail + 4, static_cast<uint32_t>(Crc(last.crc, tail, 4)));
-
         QByteArray head("\x89PNG\r\n\x1a\n", 8);
         QByteArray header = U32(static_cast<uint32_t>(picture.width())) + U32(static_cast<uint32_t>(picture.height()));
         header += QByteArray(1, '\x08') + QByteArray(1, channels == 4 ? '\x06' : '\x02') + QByteArray(3, '\0');
         head += Chunk("IHDR", header);
         AppendMetadata(picture, &head);
 
-        std::vector<QByteArray> pieces;
-        pieces.reserve(bands.size() + 2);
-        pieces.push_back(std::move(head));
-        for (Band &band : bands) pieces.push_back(std::move(band.chunk));
-        pieces.push_back(Chunk("IEND", QByteArray()));
-        return pieces;
+        if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = static_cast<unsigned>(std::min<size_t>(threads, bands.size()));
+        // The workers outlive the threads that run them (joined first, in reverse order of declaration).
+        std::vector<std::unique_ptr<BandWorker>> workers;
+        for (unsigned t = 0; t < threads; ++t)
+            workers.push_back(std::make_unique<BandWorker>(picture, channels, std::clamp(level, 0, 9)));
+        std::vector<std::jthread> helpers;
+        // From here on every way out stops the workers before they are joined.
+        try {
+            for (unsigned t = 0; t < threads; ++t)
+                helpers.emplace_back([&queue, worker = workers[t].get()] { worker->Run(queue); });
+
+            // This thread writes the bands in order as they come, while the workers go on with later ones.
+            bool written = write(head);
+            uLong adler = adler32(0, nullptr, 0);
+            for (size_t i = 0; written && i < bands.size(); ++i) {
+                {
+                    std::unique_lock<std::mutex> lock(queue.mutex);
+                    queue.ready.wait(lock, [&] { return bands[i].done || queue.failed; });
+                }
+                if (queue.failed) return false;
+                Band &band = bands[i];
+                adler = i == 0 ? band.adler : adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filtered));
+                if (i + 1 == bands.size()) {
+                    // The whole stream's checksum after the last band, and that band's CRC over it.
+                    char *tail = band.chunk.data() + band.chunk.size() - 8;
+                    PutU32(tail, static_cast<uint32_t>(adler));
+                    PutU32(tail + 4, static_cast<uint32_t>(Crc(band.crc, tail, 4)));
+                }
+                written = write(std::exchange(band.chunk, QByteArray()));
+            }
+            if (!written || !write(Chunk("IEND", QByteArray()))) {
+                queue.Fail();
+                return false;
+            }
+            return true;
+        } catch (...) {
+            queue.Fail();
+            throw;
+        }
     } catch (const std::exception &) {
-        return {};
+        return false;
     }
+}
+
+std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned threads) {
+    std::vector<QByteArray> pieces;
+    const bool encoded = EncodePngTo(
+        picture, level,
+        [&pieces](const QByteArray &piece) {
+            pieces.push_back(piece);
+            return true;
+        },
+        threads);
+    if (!encoded) return {};
+    return pieces;
 }
 
 }  // namespace host
