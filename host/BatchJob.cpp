@@ -509,8 +509,8 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
     QElapsedTimer clock;
     clock.start();
     // Three bytes a pixel rather than four: less memory beside the working images, and rows
-    // that go to and from them by plain copies.
-    if (picture.format() == QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_BGR888);
+    // that go to and from them by plain copies. Converted in place: no second picture in memory.
+    if (picture.format() == QImage::Format_RGB32) picture.convertTo(QImage::Format_BGR888);
     if (original != nullptr) *original = picture.copy();
     session_.SetPicture(std::exchange(picture, QImage()));
     times->convert = std::chrono::nanoseconds(clock.nsecsElapsed());
