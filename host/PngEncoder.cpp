@@ -23,6 +23,10 @@
 #include <utility>
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 namespace {
@@ -95,53 +99,139 @@ void AppendMetadata(const QImage &picture, QByteArray *head) {
     }
 }
 
-// How many pixels of a row of samples equal their left neighbour.
-template <size_t kChannels>
-int Repeats(const uint8_t *samples, size_t rowBytes) {
-    int repeats = 0;
-    for (size_t i = kChannels; i < rowBytes; i += kChannels) {
-        bool same = true;
-        for (size_t c = 0; c < kChannels; ++c) same &= samples[i + c] == samples[i + c - kChannels];
-        repeats += same;
+// The Adler-32 checksum of `size` bytes following on from `adler`, as zlib's adler32 gives it, 16
+// bytes a step: for each block of 16 bytes b0..b15 the second sum grows by 16 times the first sum
+// before the block plus b0 * 16 + b1 * 15 + ... + b15 * 1. Several times faster than zlib's.
+uLong Adler32(uLong adler, const uint8_t *data, size_t size) {
+    constexpr uint32_t kBase = 65521;
+    constexpr size_t kMaxRun = 5552;  // zlib's NMAX: bytes between two reductions without overflow
+    uint64_t s1 = adler & 0xFFFF, s2 = (adler >> 16) & 0xFFFF;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
+    const __m128i weightsHigh = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+    const auto total = [](__m128i v) {
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), v);
+        return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    };
+    while (size >= 16) {
+        const size_t blocks = std::min(size, kMaxRun) / 16;
+        size -= blocks * 16;
+        __m128i sum1 = zero, firstSums = zero, sum2 = zero;  // firstSums: the block sums before each block
+        for (size_t b = 0; b < blocks; ++b, data += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+            firstSums = _mm_add_epi32(firstSums, sum1);
+            sum1 = _mm_add_epi32(sum1, _mm_sad_epu8(bytes, zero));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLow));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHigh));
+        }
+        s2 = (s2 + 16 * blocks * s1 + 16 * total(firstSums) + total(sum2)) % kBase;
+        s1 = (s1 + total(sum1)) % kBase;
     }
+#endif
+    while (size > 0) {
+        const size_t run = std::min(size, kMaxRun);
+        size -= run;
+        for (const uint8_t *end = data + run; data < end; ++data) {
+            s1 += *data;
+            s2 += s1;
+        }
+        s1 %= kBase;
+        s2 %= kBase;
+    }
+    return static_cast<uLong>(s2 << 16 | s1);
+}
+
+// How many pixels of a picture's row equal their left neighbour, on the row as stored: the order
+// of the channels makes no difference. Four-byte pixels compare the bytes in `mask` (RGB32 leaves
+// out its constant alpha byte).
+int Repeats3(const uchar *row, int width) {
+    int repeats = 0;
+    for (int x = 1; x < width; ++x, row += 3) repeats += row[0] == row[3] && row[1] == row[4] && row[2] == row[5];
     return repeats;
 }
 
-// One row of the picture as PNG samples (R, G, B[, A]) after its filter-type byte.
-void FilterRow(const QImage &picture, int y, int channels, uint8_t *samples, uint8_t *out) {
-    const int width = picture.width();
-    const uchar *row = picture.constScanLine(y);
-    switch (picture.format()) {
-        case QImage::Format_RGB888: std::memcpy(samples, row, static_cast<size_t>(width) * 3); break;
-        case QImage::Format_BGR888:
-            for (int x = 0; x < width; ++x) {
-                samples[3 * x] = row[3 * x + 2];
-                samples[3 * x + 1] = row[3 * x + 1];
-                samples[3 * x + 2] = row[3 * x];
-            }
-            break;
-        default: {
-            const auto *pixels = reinterpret_cast<const QRgb *>(row);
-            uint8_t *at = samples;
-            for (int x = 0; x < width; ++x, at += channels) {
-                at[0] = static_cast<uint8_t>(qRed(pixels[x]));
-                at[1] = static_cast<uint8_t>(qGreen(pixels[x]));
-                at[2] = static_cast<uint8_t>(qBlue(pixels[x]));
-                if (channels == 4) at[3] = static_cast<uint8_t>(qAlpha(pixels[x]));
-            }
-            break;
+int Repeats4(const uchar *row, int width, QRgb mask) {
+    const auto *pixels = reinterpret_cast<const QRgb *>(row);
+    int repeats = 0;
+    for (int x = 1; x < width; ++x) repeats += ((pixels[x] ^ pixels[x - 1]) & mask) == 0;
+    return repeats;
+}
+
+// The row's PNG samples (R, G, B[, A]) as they are (filter None) or less their left neighbour's
+// (Sub), in one pass over the picture's own bytes; `Sample` reads pixel x into R, G, B[, A].
+template <bool kSub, int kChannels, typename Sample>
+void WriteSamples(const uchar *row, int width, uint8_t *out, Sample sample) {
+    uint8_t previous[kChannels] = {};
+    for (int x = 0; x < width; ++x, out += kChannels) {
+        uint8_t current[kChannels];
+        sample(row, x, current);
+        for (int c = 0; c < kChannels; ++c) {
+            out[c] = kSub ? static_cast<uint8_t>(current[c] - previous[c]) : current[c];
+            if constexpr (kSub) previous[c] = current[c];
         }
     }
-    const size_t rowBytes = static_cast<size_t>(width) * channels;
-    const int repeats = channels == 4 ? Repeats<4>(samples, rowBytes) : Repeats<3>(samples, rowBytes);
-    if (2 * repeats >= width) {
-        out[0] = 0;
-        std::memcpy(out + 1, samples, rowBytes);
-        return;
+}
+
+template <int kChannels, typename Sample>
+void WriteRow(const uchar *row, int width, bool sub, uint8_t *out, Sample sample) {
+    if (sub)
+        WriteSamples<true, kChannels>(row, width, out, sample);
+    else
+        WriteSamples<false, kChannels>(row, width, out, sample);
+}
+
+// One row of the picture as PNG samples after its filter-type byte.
+void FilterRow(const QImage &picture, int y, uint8_t *out) {
+    const int width = picture.width();
+    const uchar *row = picture.constScanLine(y);
+    const auto rgb32 = [](const uchar *pixels, int x, uint8_t *sample) {
+        const QRgb pixel = reinterpret_cast<const QRgb *>(pixels)[x];
+        sample[0] = static_cast<uint8_t>(qRed(pixel));
+        sample[1] = static_cast<uint8_t>(qGreen(pixel));
+        sample[2] = static_cast<uint8_t>(qBlue(pixel));
+        sample[3] = static_cast<uint8_t>(qAlpha(pixel));  // for ARGB32; a three-channel row stops before
+    };
+    switch (picture.format()) {
+        case QImage::Format_RGB888: {
+            const bool sub = 2 * Repeats3(row, width) < width;
+            out[0] = sub ? 1 : 0;
+            if (!sub) {
+                std::memcpy(out + 1, row, static_cast<size_t>(width) * 3);
+                return;
+            }
+            WriteRow<3>(row, width, true, out + 1,
+                        [](const uchar *pixels, int x, uint8_t *sample) { std::memcpy(sample, pixels + 3 * x, 3); });
+            return;
+        }
+        case QImage::Format_BGR888: {
+            const bool sub = 2 * Repeats3(row, width) < width;
+            out[0] = sub ? 1 : 0;
+            WriteRow<3>(row, width, sub, out + 1, [](const uchar *pixels, int x, uint8_t *sample) {
+                sample[0] = pixels[3 * x + 2];
+                sample[1] = pixels[3 * x + 1];
+                sample[2] = pixels[3 * x];
+            });
+            return;
+        }
+        case QImage::Format_ARGB32: {
+            const bool sub = 2 * Repeats4(row, width, 0xFFFFFFFFu) < width;
+            out[0] = sub ? 1 : 0;
+            WriteRow<4>(row, width, sub, out + 1, rgb32);
+            return;
+        }
+        default: {  // RGB32
+            const bool sub = 2 * Repeats4(row, width, 0x00FFFFFFu) < width;
+            out[0] = sub ? 1 : 0;
+            WriteRow<3>(row, width, sub, out + 1, [&rgb32](const uchar *pixels, int x, uint8_t *sample) {
+                uint8_t four[4];
+                rgb32(pixels, x, four);
+                std::memcpy(sample, four, 3);
+            });
+            return;
+        }
     }
-    out[0] = 1;
-    for (size_t i = 0; i < static_cast<size_t>(channels); ++i) out[1 + i] = samples[i];
-    for (size_t i = channels; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(samples[i] - samples[i - channels]);
 }
 
 struct Band {
@@ -199,12 +289,11 @@ public:
 private:
     void Encode(Band &band, bool first, bool last) {
         const qsizetype rowBytes = static_cast<qsizetype>(picture_.width()) * channels_;
-        samples_.resize(static_cast<size_t>(rowBytes));
         band.filtered = (rowBytes + 1) * (band.endRow - band.firstRow);
         filtered_.resize(static_cast<size_t>(band.filtered));
         for (int y = band.firstRow; y < band.endRow; ++y)
-            FilterRow(picture_, y, channels_, samples_.data(), filtered_.data() + (rowBytes + 1) * (y - band.firstRow));
-        band.adler = adler32_z(adler32(0, nullptr, 0), filtered_.data(), static_cast<z_size_t>(band.filtered));
+            FilterRow(picture_, y, filtered_.data() + (rowBytes + 1) * (y - band.firstRow));
+        band.adler = Adler32(adler32(0, nullptr, 0), filtered_.data(), static_cast<size_t>(band.filtered));
 
         if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
         // A sync flush adds an empty stored block; the bound covers the rest.
@@ -241,7 +330,7 @@ private:
     const int level_;
     z_stream stream_{};
     bool ready_ = false;
-    std::vector<uint8_t> samples_, filtered_, packed_;
+    std::vector<uint8_t> filtered_, packed_;
 };
 
 }  // namespace
