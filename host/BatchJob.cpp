@@ -462,9 +462,11 @@ bool BatchRun::PaintPicture(qsizetype index) {
     const bool recordGrowth = !options_.animation.isEmpty() || !options_.framesFolder.isEmpty();
     QImage original;
     const int ran = RunModule(std::move(picture), job, recordGrowth ? &original : nullptr, &times);
+    // The run's images go once the result is on its way to the writer: freeing them overlaps the encoding.
+    if (ran == kExitOk) StartWrite(job, name, size, alpha, times);
+    session_.ReleaseRunImages();
     if (ran == kExitModule) return false;
     if (ran != kExitOk) return true;
-    StartWrite(job, name, size, alpha, times);
     if (recordGrowth && !SaveGrowth(original, name)) return true;
     // Beside a large picture the result is written before the next one comes in; a worker
     // reports each picture whole before it marks the picture's end.
@@ -507,8 +509,8 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
     QElapsedTimer clock;
     clock.start();
     // Three bytes a pixel rather than four: less memory beside the working images, and rows
-    // that go to and from them by plain copies.
-    if (picture.format() == QImage::Format_RGB32) picture = picture.convertToFormat(QImage::Format_BGR888);
+    // that go to and from them by plain copies. Converted in place: no second picture in memory.
+    if (picture.format() == QImage::Format_RGB32) picture.convertTo(QImage::Format_BGR888);
     if (original != nullptr) *original = picture.copy();
     session_.SetPicture(std::exchange(picture, QImage()));
     times->convert = std::chrono::nanoseconds(clock.nsecsElapsed());
@@ -525,7 +527,6 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
     }
     times->serving = session_.ServingTime();
     times->moduleRun = click - times->serving;
-    session_.ReleaseRunImages();
     echo_->Check();
     if (session_.CompletedRuns() == runsBefore) {
         const QString stage = panel_.StageText();

@@ -89,10 +89,6 @@ bool WriteAll(int fd, const QByteArray &bytes) {
     return true;
 }
 
-bool WriteAll(int fd, const std::vector<QByteArray> &pieces) {
-    return std::all_of(pieces.begin(), pieces.end(), [fd](const QByteArray &piece) { return WriteAll(fd, piece); });
-}
-
 QString FolderOf(const QString &path) {
     const QString folder = QFileInfo(path).path();
     return folder.isEmpty() ? QStringLiteral(".") : folder;
@@ -194,6 +190,9 @@ QStringList ReadableSuffixes() {
 
 QString WriteFormatFor(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    // PNG is written here or by Qt's own writer, which needs no plug-in: asking Qt for its formats loads every
+    // image plug-in with the libraries behind it, a few milliseconds before a job can start reading.
+    if (suffix == QLatin1String("png")) return suffix;
     return WritableSuffixes().contains(suffix) ? suffix : QString();
 }
 
@@ -240,16 +239,12 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
                      .arg(path, WritableSuffixes().join(QStringLiteral(", ")));
         return false;
     }
-    std::vector<QByteArray> encoded;
-    if (format == QLatin1String("png") && PngEncoderTakes(picture)) {
-        encoded = EncodePng(picture, std::clamp(options.pngLevel, 0, 9));
-        if (encoded.empty()) {
-            *error = QStringLiteral("%1: cannot encode the picture as PNG (out of memory)").arg(path);
-            return false;
-        }
-    } else {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
+    // Pictures this host encodes itself go to the file band by band as they are deflated; others are encoded
+    // whole by Qt's writers first.
+    const bool ownPng = format == QLatin1String("png") && PngEncoderTakes(picture);
+    QByteArray encoded;
+    if (!ownPng) {
+        QBuffer buffer(&encoded);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, format.toLatin1());
         if (format == QLatin1String("png")) {
@@ -258,12 +253,11 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         } else {
             writer.setQuality(std::clamp(options.quality, 0, 100));
         }
-        if (!writer.write(picture) || bytes.isEmpty()) {
+        if (!writer.write(picture) || encoded.isEmpty()) {
             *error = QStringLiteral("%1: cannot encode the picture as %2 (%3)")
                          .arg(path, format.toUpper(), writer.errorString());
             return false;
         }
-        encoded.push_back(std::move(bytes));
     }
 
     const OutputTarget target = InspectOutput(path);
@@ -288,8 +282,30 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         ::unlink(temporary.constData());
         return false;
     };
-    if (::fchmod(file.Get(), mode) != 0 || !WriteAll(file.Get(), encoded) || ::fsync(file.Get()) != 0)
+    if (::fchmod(file.Get(), mode) != 0) return fail(errno);
+    if (ownPng) {
+        // Each piece's write-back starts at once, so that little is left for the sync at the end.
+        off_t written = 0;
+        int writeError = 0;
+        const auto writePiece = [&](const QByteArray &piece) {
+            if (!WriteAll(file.Get(), piece)) {
+                writeError = errno;
+                return false;
+            }
+            ::sync_file_range(file.Get(), written, piece.size(), SYNC_FILE_RANGE_WRITE);
+            written += piece.size();
+            return true;
+        };
+        if (!EncodePngTo(picture, std::clamp(options.pngLevel, 0, 9), writePiece)) {
+            if (writeError != 0) return fail(writeError);
+            *error = QStringLiteral("%1: cannot encode the picture as PNG (out of memory)").arg(path);
+            ::unlink(temporary.constData());
+            return false;
+        }
+    } else if (!WriteAll(file.Get(), encoded)) {
         return fail(errno);
+    }
+    if (::fsync(file.Get()) != 0) return fail(errno);
     if (!file.Close()) return fail(errno);
     if (::rename(temporary.constData(), targetName.constData()) != 0) return fail(errno);
     FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 namespace host {
@@ -21,6 +22,13 @@ bool PngEncoderTakes(const QImage &picture);
 // picture's resolution, offset, colour space (as an ICC profile) and texts, as Qt's writer does.
 // Empty when the format is not taken or memory runs out.
 std::vector<QByteArray> EncodePng(const QImage &picture, int level, unsigned threads = 0);
+
+// The same pieces handed to `write` one by one in file order, on the calling thread, as soon as
+// each is ready, while the threads deflate the bands after it; a band's piece is let go once
+// handed over. False when the format is not taken, memory runs out or `write` returns false; no
+// piece is handed over after that.
+bool EncodePngTo(const QImage &picture, int level, const std::function<bool(const QByteArray &piece)> &write,
+                 unsigned threads = 0);
 
 }  // namespace host
 

@@ -34,6 +34,27 @@ void FlipRows(QImage *picture) noexcept {
     }
 }
 
+// For the row pairs [first, end) of a three-byte picture whose rows lie `stride` bytes apart (a working
+// image's stride): the output's storage rows get the picture's rows bottom-up, the picture's rows are
+// turned upside down in place the same way, and the padding of both is cleared. Each pair is read once.
+void TurnOverInto(uint8_t *picture, int32_t stride, int32_t width, int32_t height, int32_t first, int32_t end,
+                  HostWorkImage &output) noexcept {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3,
+                      padding = static_cast<std::size_t>(stride) - rowBytes;
+    for (int32_t top = first; top < end; ++top) {
+        const int32_t bottom = height - 1 - top;
+        uint8_t *upper = picture + static_cast<std::ptrdiff_t>(top) * stride;
+        uint8_t *lower = picture + static_cast<std::ptrdiff_t>(bottom) * stride;
+        uint8_t *outUpper = output.StorageRow(top), *outLower = output.StorageRow(bottom);
+        std::memcpy(outLower, upper, rowBytes);
+        std::memset(outLower + rowBytes, 0, padding);
+        std::memcpy(outUpper, lower, rowBytes);
+        std::memset(outUpper + rowBytes, 0, padding);
+        std::memcpy(upper, outUpper, static_cast<std::size_t>(stride));
+        if (top != bottom) std::memcpy(lower, outLower, static_cast<std::size_t>(stride));
+    }
+}
+
 }  // namespace
 
 HostSession::HostSession() = default;
@@ -109,24 +130,46 @@ void HostSession::StartRun() {
     EndRun();  // the previous run's images go before the new ones take their memory
     if (picture_.isNull()) return;
     auto run = std::make_unique<RunImages>();
-    run->output = MakeColorImage(picture_);
-    run->nextCell =
-        std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
-    run->cell = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(), HostWorkImage::Kind::Gray);
-    if (CanLendPicture()) {
+    const int32_t width = picture_.width(), height = picture_.height();
+    const bool lend = CanLendPicture();
+    run->output = lend ? std::make_unique<HostWorkImage>(width, height, HostWorkImage::Kind::Color,
+                                                         HostWorkImage::Fill::Overwritten)
+                       : MakeColorImage(picture_);
+    run->nextCell = std::make_unique<HostWorkImage>(width, height, HostWorkImage::Kind::Gray);
+    run->cell = std::make_unique<HostWorkImage>(width, height, HostWorkImage::Kind::Gray);
+    if (lend) {
         // One picture less in memory: the source is the picture itself rather than a copy.
-        run->source = std::make_unique<HostWorkImage>(picture_.bits(), run->output->Width(), run->output->Height(),
-                                                      HostWorkImage::Kind::Color);
+        run->source = std::make_unique<HostWorkImage>(picture_.bits(), width, height, HostWorkImage::Kind::Color);
         run->lent = std::exchange(picture_, QImage());
         run->pictureLent = true;
-        FlipRows(&run->lent);
     } else {
-        run->source = std::make_unique<HostWorkImage>(run->output->Width(), run->output->Height(),
-                                                      HostWorkImage::Kind::Color, HostWorkImage::Fill::Overwritten);
-        std::memcpy(run->source->StorageRow(0), run->output->StorageRow(0),
-                    static_cast<std::size_t>(run->output->Header()->imageSize));
+        run->source = std::make_unique<HostWorkImage>(width, height, HostWorkImage::Kind::Color,
+                                                      HostWorkImage::Fill::Overwritten);
         run->pictureBefore = picture_;
     }
+    // Every image's memory mapped in, and the colour rows put in place, on every core while the module waits:
+    // the output (and a copy of it as the source), or the borrowed picture turned bottom-up and copied out.
+    HostWorkImage &output = *run->output, &nextCell = *run->nextCell, &cell = *run->cell;
+    uint8_t *const lent = run->pictureLent ? run->lent.bits() : nullptr;
+    HostWorkImage *const source = run->pictureLent ? nullptr : run->source.get();
+    const int32_t stride = output.Stride();
+    const int64_t pairs = (height + 1) / 2;  // rows y and height - 1 - y, the middle row alone
+    SplitAcrossCores(pairs, 2 * (2 * int64_t{stride} + nextCell.Stride() + cell.Stride()),
+                     [&](int64_t firstPair, int64_t endPair) {
+                         const auto first = static_cast<int32_t>(firstPair), end = static_cast<int32_t>(endPair);
+                         nextCell.Prefault(2 * first, 2 * end);
+                         cell.Prefault(2 * first, 2 * end);
+                         if (source != nullptr) {
+                             source->Prefault(2 * first, 2 * end);
+                             const int32_t rows = std::min(2 * end, height) - 2 * first;
+                             std::memcpy(source->StorageRow(2 * first), output.StorageRow(2 * first),
+                                         static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows));
+                             return;
+                         }
+                         output.Prefault(first, end);
+                         output.Prefault(height - end, height - first);
+                         TurnOverInto(lent, stride, width, height, first, end, output);
+                     });
     run_ = std::move(run);
 }
 

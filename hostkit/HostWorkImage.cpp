@@ -1,11 +1,18 @@
 // Working images lent to a module, and conversions to and from the host's pictures.
 #include "HostWorkImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -80,6 +87,42 @@ void HostWorkImage::FillHeader(int32_t width, int32_t height, Kind kind) {
 
 void HostWorkImage::FreeBlock::operator()(uint8_t *block) const {
     if (owned) std::free(block);
+}
+
+void HostWorkImage::Prefault(int32_t first, int32_t end) {
+#ifdef MADV_POPULATE_WRITE
+    first = std::clamp(first, 0, header_.height);
+    end = std::clamp(end, first, header_.height);
+    if (!pixels_ || first == end) return;
+    // Whole pages inside the rows only: the pages at either end may belong to other blocks.
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<uintptr_t>(StorageRow(first));
+    const auto to = reinterpret_cast<uintptr_t>(StorageRow(0)) + static_cast<uintptr_t>(end) * header_.widthStep;
+    const uintptr_t start = (from + page - 1) / page * page, stop = to / page * page;
+    if (stop > start) ::madvise(reinterpret_cast<void *>(start), stop - start, MADV_POPULATE_WRITE);
+#else
+    (void)first;
+    (void)end;
+#endif
+}
+
+void SplitAcrossCores(int64_t count, int64_t bytesPerItem,
+                      const std::function<void(int64_t first, int64_t end)> &work) {
+    if (count <= 0) return;
+    constexpr int64_t kBytesPerPart = int64_t{1} << 20;
+    const int64_t worth = std::max<int64_t>(1, count * std::max<int64_t>(bytesPerItem, 1) / kBytesPerPart);
+    const int64_t parts = std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), worth, count});
+    const auto bound = [count, parts](int64_t part) { return count * part / parts; };
+    std::vector<std::jthread> helpers;
+    int64_t part = 1;
+    try {
+        for (; part < parts; ++part)
+            helpers.emplace_back([&work, first = bound(part), end = bound(part + 1)] { work(first, end); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the calling thread does the parts left over.
+    }
+    work(bound(0), bound(1));
+    for (int64_t rest = part; rest < parts; ++rest) work(bound(rest), bound(rest + 1));
 }
 
 uint8_t *HostWorkImage::ScanLine(int32_t row) {
@@ -157,15 +200,21 @@ bool CopyInto(const HostWorkImage &image, QImage *picture) {
     if (picture->width() != image.Width() || picture->height() != image.Height() || !IsDocumentFormat(*picture))
         return false;
     const int32_t width = image.Width(), height = image.Height();
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *in = image.StorageRow(height - 1 - y);
-        if (picture->format() == QImage::Format_BGR888) {
-            std::memcpy(picture->scanLine(y), in, static_cast<std::size_t>(width) * 3);
-            continue;
+    const bool threeBytes = picture->format() == QImage::Format_BGR888;
+    uchar *const pixels = picture->bits();  // detaches here, on this thread, before the rows are shared out
+    const qsizetype stride = picture->bytesPerLine();
+    SplitAcrossCores(height, stride, [&](int64_t first, int64_t end) {
+        for (auto y = static_cast<int32_t>(first); y < end; ++y) {
+            const uint8_t *in = image.StorageRow(height - 1 - y);
+            uchar *row = pixels + y * stride;
+            if (threeBytes) {
+                std::memcpy(row, in, static_cast<std::size_t>(width) * 3);
+                continue;
+            }
+            auto *out = reinterpret_cast<QRgb *>(row);
+            for (int32_t x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
         }
-        auto *out = reinterpret_cast<QRgb *>(picture->scanLine(y));
-        for (int32_t x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
-    }
+    });
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace host {
@@ -56,6 +57,10 @@ public:
         return pixels_.get() + static_cast<std::ptrdiff_t>(row) * header_.widthStep;
     }
 
+    // Maps in the pages of storage rows [first, end) now, in one call rather than a page fault for each page on
+    // first touch; the pixels stay as they are. Only a hint: where the system cannot, pages come on first touch.
+    void Prefault(int32_t first, int32_t end);
+
     // The row stride of an image of this kind and width: padded to a multiple of 4 bytes.
     static int64_t StrideFor(int32_t width, Kind kind);
     // Whether an image of this size fits the header's fields at all.
@@ -72,6 +77,12 @@ private:
     WorkImage header_{};
     HostImage answer_{};
 };
+
+// Runs work(first, end) over consecutive parts of [0, count) that together cover it once: on every core, the
+// calling thread's included, as far as each part holds a megabyte or more (`bytesPerItem` each item), else
+// in one part on the calling thread. Returns when every part is done. For passes over whole pictures while no
+// module runs; `work` must not throw.
+void SplitAcrossCores(int64_t count, int64_t bytesPerItem, const std::function<void(int64_t first, int64_t end)> &work);
 
 // Whether a picture is in one of the host's own formats (see above).
 bool IsDocumentFormat(const QImage &picture);

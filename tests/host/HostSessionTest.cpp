@@ -127,50 +127,56 @@ TEST(HostSession, FinishedRunReplacesThePictureWithUndoAndRedo) {
 // gets the same images as from a copy, and the picture comes back painted after request 25, or
 // as it was however else the run ends.
 TEST(HostSession, WithoutHistoryARunBorrowsTheUnsharedPictureAndGivesItBack) {
-    const QImage original = NoisePicture(7, 5, 4).convertToFormat(QImage::Format_BGR888);  // rows with padding
-    QImage inverted = original;
-    inverted.invertPixels();
-    HostSession counting;
-    counting.SetPicture(original);
-    const uint32_t dominant = *reinterpret_cast<const uint32_t *>(Ask(counting, RequestDominantColor));
-    const struct {
-        const char *name;
-        bool shared;  // the caller keeps the picture too
-        bool finished;
-        int32_t end;  // the request that ends an unfinished run, or 0: the run's images released
-    } cases[] = {
-        {"finished", false, true, 0},
-        {"finished, shared", true, true, 0},
-        {"window closed", false, false, RequestWindowClosed},
-        {"images released", false, false, 0},
-        {"another run started", false, false, RequestOutputImage},
-    };
-    for (const auto &c : cases) {
-        HostSession session;
-        session.SetKeepHistory(false);
-        QImage picture = original.copy();
-        session.SetPicture(c.shared ? picture : std::exchange(picture, QImage()));
-        HostImage *output = AskImage(session, RequestOutputImage);
-        HostImage *source = AskImage(session, RequestSourceImage);
-        ASSERT_TRUE(output != nullptr && source != nullptr) << c.name;
-        EXPECT_NE(source->image->imageData, output->image->imageData) << c.name;
-        EXPECT_TRUE(SamePixels(output->image, source->image)) << c.name << ": rows and their padding";
-        EXPECT_EQ(session.Picture().isNull(), !c.shared) << c.name;
-        EXPECT_EQ(*reinterpret_cast<const uint32_t *>(Ask(session, RequestDominantColor)), dominant) << c.name;
-        for (int i = 0; i < output->image->imageSize; ++i)
-            output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
-        if (c.finished)
-            Ask(session, RequestRunDone);
-        else if (c.end != 0)
-            Ask(session, c.end);
-        if (c.finished) {
-            EXPECT_EQ(session.Picture(), inverted) << c.name << ": before the run's images go";
-        }
-        session.ReleaseRunImages();
-        EXPECT_EQ(session.Picture(), c.finished ? inverted : original) << c.name;
-        EXPECT_EQ(session.CompletedRuns(), c.finished ? 1 : 0) << c.name;
-        if (c.shared) {
-            EXPECT_EQ(picture, original) << c.name << ": the caller's picture is not written";
+    // Rows with padding; the larger picture is shared out to every core, an odd number of rows leaving the middle
+    // one alone.
+    for (const QSize size : {QSize(7, 5), QSize(1001, 701)}) {
+        const QImage original = NoisePicture(size.width(), size.height(), 4).convertToFormat(QImage::Format_BGR888);
+        QImage inverted = original;
+        inverted.invertPixels();
+        HostSession counting;
+        counting.SetPicture(original);
+        const uint32_t dominant = *reinterpret_cast<const uint32_t *>(Ask(counting, RequestDominantColor));
+        const struct {
+            const char *name;
+            bool shared;  // the caller keeps the picture too
+            bool finished;
+            int32_t end;  // the request that ends an unfinished run, or 0: the run's images released
+        } cases[] = {
+            {"finished", false, true, 0},
+            {"finished, shared", true, true, 0},
+            {"window closed", false, false, RequestWindowClosed},
+            {"images released", false, false, 0},
+            {"another run started", false, false, RequestOutputImage},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << size.width() << " x " << size.height());
+            HostSession session;
+            session.SetKeepHistory(false);
+            QImage picture = original.copy();
+            session.SetPicture(c.shared ? picture : std::exchange(picture, QImage()));
+            HostImage *output = AskImage(session, RequestOutputImage);
+            HostImage *source = AskImage(session, RequestSourceImage);
+            ASSERT_TRUE(output != nullptr && source != nullptr);
+            EXPECT_NE(source->image->imageData, output->image->imageData);
+            EXPECT_TRUE(SamePixels(output->image, source->image)) << "rows and their padding";
+            EXPECT_EQ(host::ToPicture(*static_cast<host::HostWorkImage *>(output->bitmap)), original);
+            EXPECT_EQ(session.Picture().isNull(), !c.shared);
+            EXPECT_EQ(*reinterpret_cast<const uint32_t *>(Ask(session, RequestDominantColor)), dominant);
+            for (int i = 0; i < output->image->imageSize; ++i)
+                output->image->imageData[i] = static_cast<uint8_t>(255 - output->image->imageData[i]);
+            if (c.finished)
+                Ask(session, RequestRunDone);
+            else if (c.end != 0)
+                Ask(session, c.end);
+            if (c.finished) {
+                EXPECT_EQ(session.Picture(), inverted) << "before the run's images go";
+            }
+            session.ReleaseRunImages();
+            EXPECT_EQ(session.Picture(), c.finished ? inverted : original);
+            EXPECT_EQ(session.CompletedRuns(), c.finished ? 1 : 0);
+            if (c.shared) {
+                EXPECT_EQ(picture, original) << "the caller's picture is not written";
+            }
         }
     }
 }

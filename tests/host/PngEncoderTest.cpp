@@ -130,6 +130,25 @@ TEST(PngEncoder, FilesAreStrictlyValidAndDecodeToTheSamePixels) {
     }
 }
 
+TEST(PngEncoder, HandsThePiecesOverInFileOrderAndStopsWhenAWriteFails) {
+    const QImage picture = MixedPicture(1000, 1000, QImage::Format_RGB32);  // 3 bands
+    const std::vector<QByteArray> whole = host::EncodePng(picture, 1, 2);
+    ASSERT_EQ(whole.size(), 5u);
+    for (const qsizetype refusedAt : {0, 2, 4}) {
+        std::vector<QByteArray> handed;
+        const bool encoded = host::EncodePngTo(
+            picture, 1,
+            [&](const QByteArray &piece) {
+                handed.push_back(piece);
+                return static_cast<qsizetype>(handed.size()) <= refusedAt;
+            },
+            2);
+        EXPECT_FALSE(encoded) << "refused at " << refusedAt;
+        ASSERT_EQ(static_cast<qsizetype>(handed.size()), refusedAt + 1) << "nothing after the refused piece";
+        for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], whole[i]) << "piece " << i;
+    }
+}
+
 TEST(PngEncoder, KeepsResolutionOffsetColourSpaceAndTexts) {
     QImage picture = MixedPicture(20, 10, QImage::Format_RGB32);
     picture.setDotsPerMeterX(5000);
