@@ -110,8 +110,10 @@ void SplitAcrossCores(int64_t count, int64_t bytesPerItem,
                       const std::function<void(int64_t first, int64_t end)> &work) {
     if (count <= 0) return;
     constexpr int64_t kBytesPerPart = int64_t{1} << 20;
+    constexpr int64_t kMostParts = 8;  // memory copies gain little from more threads than this
     const int64_t worth = std::max<int64_t>(1, count * std::max<int64_t>(bytesPerItem, 1) / kBytesPerPart);
-    const int64_t parts = std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), worth, count});
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t parts = std::min<int64_t>({cores, kMostParts, worth, count});
     const auto bound = [count, parts](int64_t part) { return count * part / parts; };
     std::vector<std::jthread> helpers;
     int64_t part = 1;

@@ -78,9 +78,9 @@ private:
     HostImage answer_{};
 };
 
-// Runs work(first, end) over consecutive parts of [0, count) that together cover it once: on every core, the
-// calling thread's included, as far as each part holds a megabyte or more (`bytesPerItem` each item), else
-// in one part on the calling thread. Returns when every part is done. For passes over whole pictures while no
+// Runs work(first, end) over consecutive parts of [0, count) that together cover it once: on every core (eight
+// at most), the calling thread's included, as far as each part holds a megabyte or more (`bytesPerItem` each item),
+// else in one part on the calling thread. Returns when every part is done. For passes over whole pictures while no
 // module runs; `work` must not throw.
 void SplitAcrossCores(int64_t count, int64_t bytesPerItem, const std::function<void(int64_t first, int64_t end)> &work);
 

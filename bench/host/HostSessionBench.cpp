@@ -1,8 +1,9 @@
 // The host's own share of a headless run at 12 and 100 megapixels: the working images made at
-// request 1 from a borrowed picture, the result put back into it at request 25 and the images
-// released, as the batch job has them served (no undo history). Memory comes fresh from the system for every run, as it
-// does for a process that paints one picture.
-//   build/bench/host/morvalen_host_bench --benchmark_filter=ServeRun
+// request 1 from a borrowed picture, the module's first touch of the cell grids, the result put
+// back into the picture at request 25 and the images released, as the batch job has them served
+// (no undo history). Memory comes fresh from the system for every run, as it does for a process
+// that paints one picture.
+//   build/bench/host/morvalen_host_bench --benchmark_filter=ServeRun    (CPU: all threads)
 #include "HostSession.h"
 
 #include <benchmark/benchmark.h>
@@ -34,12 +35,17 @@ void BM_ServeRun(benchmark::State &state) {
         session.SetPicture(std::exchange(picture, QImage()));
         for (int32_t request = RequestOutputImage; request <= RequestBackgroundTile; ++request)
             benchmark::DoNotOptimize(Ask(session, request));
+        // The module's first touch of the cell grids: cleared, and copied to the next-cell grid.
+        const WorkImage *cell = reinterpret_cast<HostImage *>(Ask(session, RequestCellImage))->image;
+        const WorkImage *nextCell = reinterpret_cast<HostImage *>(Ask(session, RequestNextCellImage))->image;
+        std::memset(cell->imageData, 0, static_cast<std::size_t>(cell->imageSize));
+        std::memcpy(nextCell->imageData, cell->imageData, static_cast<std::size_t>(cell->imageSize));
         Ask(session, RequestRunDone);
         session.ReleaseRunImages();
         picture = session.Picture();
         session.SetPicture(QImage());
     }
 }
-BENCHMARK(BM_ServeRun)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServeRun)->Arg(12)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
