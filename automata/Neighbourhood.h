@@ -94,6 +94,7 @@ inline int32_t ScanForOpen(uint32_t open, int32_t start) {
 
 inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t start) {
     if (!random_.CanLookAhead()) {
+        // A script dictates the draws one at a time (the engine tests): the tries as they come.
         for (int32_t attempt = 0; attempt < 3; ++attempt) {
             const int32_t d = RandomBelow(kDirectionCount);
             if (n.IsOpen(d)) return d;
@@ -101,10 +102,9 @@ inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t sta
         return ScanForOpen(n.OpenDirections(), start);
     }
     // Three random tries, then the scans. Whether a try finds its direction open is a coin toss
-    // for the branch predictor (and so were the scans' steps: the crowded neighbourhoods that get
-    // to them are four in ten on a photo), so all three tries are drawn ahead, tested on the mask
-    // of open directions, and the first that hits is picked without a branch. The generator then
-    // moves by the tries that were actually made.
+    // for the branch predictor (four choices in ten on a photo end in the scans), so all three
+    // tries are drawn ahead, tested on the bytes of the open directions, and the first that hits
+    // is picked without a branch. The generator then moves by the tries that were actually made.
     const uint64_t openBytes = n.OpenBytes();
     // The tries look their directions up in memory: a shift by a variable count costs more.
     uint8_t isOpen[kDirectionCount];
