@@ -5,13 +5,14 @@
 namespace bench {
 
 const testing_support::RgbPicture &LargePicture(Size size) {
-    static testing_support::RgbPicture pictures[2];
-    static bool loaded[2] = {};
-    const int i = size == Size::OneMegapixel ? 0 : 1;
+    static testing_support::RgbPicture pictures[3];
+    static bool loaded[3] = {};
+    static const char *const kFiles[3] = {"/photo_1mp.ppm", "/photo_12mp.ppm", "/photo_100mp.ppm"};
+    const int i = static_cast<int>(size);
     if (!loaded[i]) {
         const char *dir = std::getenv("MORVALEN_BENCH_PICTURES");
         const std::string base = dir != nullptr ? dir : "bench-pictures";
-        pictures[i] = testing_support::LoadPicture(base + (i == 0 ? "/photo_1mp.ppm" : "/photo_12mp.ppm"));
+        pictures[i] = testing_support::LoadPicture(base + kFiles[i]);
         loaded[i] = true;
     }
     return pictures[i];
@@ -20,8 +21,11 @@ const testing_support::RgbPicture &LargePicture(Size size) {
 bool RequirePicture(benchmark::State &state, Size size, const testing_support::RgbPicture *&picture) {
     picture = &LargePicture(size);
     if (!picture->empty()) return true;
-    state.SkipWithError(
-        "large picture missing: run tools/make-large.sh bench-pictures (or set MORVALEN_BENCH_PICTURES)");
+    state.SkipWithError(size == Size::HundredMegapixels
+                            ? "large picture missing: run tools/make-large.sh bench-pictures 100mp (or set "
+                              "MORVALEN_BENCH_PICTURES)"
+                            : "large picture missing: run tools/make-large.sh bench-pictures (or set "
+                              "MORVALEN_BENCH_PICTURES)");
     return false;
 }
 

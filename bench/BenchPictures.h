@@ -1,6 +1,6 @@
-// The large pictures benchmarks run on: photo_1mp.ppm and photo_12mp.ppm, built by
-// tools/make-large.sh into the folder named by MORVALEN_BENCH_PICTURES (default: bench-pictures
-// in the working directory).
+// The large pictures benchmarks run on: photo_1mp.ppm, photo_12mp.ppm and photo_100mp.ppm, built
+// by tools/make-large.sh (the last with its "100mp" argument) into the folder named by MORVALEN_BENCH_PICTURES
+// (default: bench-pictures in the working directory).
 #ifndef MORVALEN_BENCH_BENCH_PICTURES_H
 #define MORVALEN_BENCH_BENCH_PICTURES_H
 
@@ -14,7 +14,7 @@ namespace bench {
 
 using namespace morvalen;
 
-enum class Size { OneMegapixel, TwelveMegapixels };
+enum class Size { OneMegapixel, TwelveMegapixels, HundredMegapixels };
 
 // The picture of that size, loaded once; empty when the file is missing.
 const testing_support::RgbPicture &LargePicture(Size size);

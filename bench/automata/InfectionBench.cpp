@@ -1,5 +1,5 @@
-// The infection stage on the 12-megapixel photo: seeds planted directly every 10 pixels on a
-// grid, "Random direction", 1000 sweeps at most, run until it stops.
+// The infection stage on the 12-megapixel photo (and the 1 and 100-megapixel ones): seeds planted directly every 10
+// pixels on a grid, "Random direction", 1000 sweeps at most, run until it stops.
 //
 // Counters: sweeps, growth attempts (active cells visited), the stage's time, the CPU time of the
 // same sweeps run one by one through Step, which visits and copies the whole grid every time
@@ -83,7 +83,9 @@ struct InfectionRun {
 
 void BM_InfectionStage(benchmark::State &state) {
     const testing_support::RgbPicture *picture = nullptr;
-    const auto size = state.range(0) == 12 ? bench::Size::TwelveMegapixels : bench::Size::OneMegapixel;
+    const auto size = state.range(0) == 100  ? bench::Size::HundredMegapixels
+                      : state.range(0) == 12 ? bench::Size::TwelveMegapixels
+                                             : bench::Size::OneMegapixel;
     if (!bench::RequirePicture(state, size, picture)) return;
     InfectionRun run(*picture);
     double sweeps = 0, attempts = 0, idle = 0, floor = 0, total = 0, cpu = 0, stepwise = 0;
@@ -133,5 +135,8 @@ BENCHMARK(BM_InfectionStage)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Past the size of the last-level cache: the grids and pictures take 800 MB. One run, as it takes
+// some ten seconds.
+BENCHMARK(BM_InfectionStage)->ArgName("MP")->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
