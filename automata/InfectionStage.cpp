@@ -158,6 +158,21 @@ void CopyBlocks(uint8_t *to, const uint8_t *from, size_t rowBytes, int32_t first
     }
 }
 
+// Asks for the lines of a stretch of `cellCount` cells two rows below the row being swept, in both
+// grids and both colour pictures, most of which that row's growth writes. Two rows ahead is about
+// as far as the next row's own hints reach, and on pictures too large for the caches the sweep
+// would otherwise meet each of those lines in memory; even where they fit, the last-level cache
+// is slow enough for this to pay.
+void PrefetchBlockAhead(const uint8_t *cells, const uint8_t *nextCells, const uint8_t *output, const uint8_t *source,
+                        int32_t cellCount) {
+    __builtin_prefetch(cells);
+    __builtin_prefetch(nextCells, 1);
+    for (int32_t i = 0; i < 3 * cellCount; i += 64) {
+        __builtin_prefetch(output + i, 1);
+        __builtin_prefetch(source + i, 1);
+    }
+}
+
 }  // namespace
 
 // The blocks of the grid that a sweep of the stage must visit and copy back.
@@ -314,12 +329,18 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
             // Columns 1..width-2 of the rows between the first and the last lie inside the
             // border; counted from column 1, so that one unsigned comparison tests a cell.
             const uint32_t innerColumns = y > 0 && y < b.height - 1 && b.width > 2 ? b.width - 2 : 0;
+            const bool ahead = y + 2 < b.height;
             for (int32_t k = 0; k < words; ++k) {
                 uint64_t active = 0, first = 0, last = 0;  // blocks for the marks
                 for (uint64_t visit = marks != nullptr ? marks->ToVisit(y, k) : BlocksOfWord(blocks, k); visit != 0;
                      visit &= visit - 1) {
                     const int32_t bit = std::countr_zero(visit);
                     const int32_t x = (64 * k + bit) * kBlockCells;
+                    if (ahead)
+                        PrefetchBlockAhead(cells + 2 * rowBytes + x, nextCells + 2 * rowBytes + x,
+                                           b.outputPixels + rowColor + 2 * b.colorStride + 3 * x,
+                                           b.sourcePixels + rowColor + 2 * b.colorStride + 3 * x,
+                                           std::min(kBlockCells, b.width - x));
                     // Growth writes only nextCellImage and the current cell, so the cells ahead in
                     // this row keep the states the mask was made from.
                     const uint64_t mask =
