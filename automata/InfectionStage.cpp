@@ -110,8 +110,8 @@ struct Spreader {
     // open or -1, as the random rule gives: an open neighbour always takes the infection. A full
     // neighbourhood is common and unpredictable, so there is no branch on it: for -1 the writes
     // go to `sink` instead.
-    bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value, uint8_t *cellPixel, uint8_t *cellSource,
-                    uint8_t *sink) const {
+    [[gnu::always_inline]] bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value,
+                                           uint8_t *cellPixel, uint8_t *cellSource, uint8_t *sink) const {
         const bool open = d >= 0;
         const int32_t k = d & (kDirectionCount - 1);
         // The choice of pointer on masks: the compiler would turn a conditional into a branch.

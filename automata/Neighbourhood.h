@@ -51,7 +51,7 @@ struct CellAutomata::Neighbourhood {
         // In a vector register one compare marks the empty states and one movemask gathers the
         // bits, after a shift has moved each byte's 0 or 1 into its top bit: some ten instructions
         // fewer than the carry-free test and the multiply on a general register.
-        const __m128i states = _mm_cvtsi64_si128(static_cast<long long>(States()));
+        const __m128i states = inner ? InnerStates() : _mm_cvtsi64_si128(static_cast<long long>(States()));
         const __m128i allowed = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(semaphores));  // bytes 0 or 1
         const __m128i open = _mm_and_si128(_mm_cmpeq_epi8(states, _mm_setzero_si128()), allowed);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(isOpen), open);
@@ -64,6 +64,25 @@ struct CellAutomata::Neighbourhood {
     }
 
 private:
+#if defined(__SSE2__) && defined(__x86_64__)
+    // States() inside the border, gathered in a vector register from the same three loads: shifts
+    // of whole bytes place the rows, and a pack drops the cell itself from between its two
+    // neighbours in its row. Bytes from 8 up hold leftovers, which no semaphore allows.
+    __m128i InnerStates() const {
+        const auto load4 = [](const uint8_t *p) {
+            int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return _mm_cvtsi32_si128(v);
+        };
+        const int32_t row = steps[1];
+        const __m128i after = _mm_srli_si128(load4(next + row - 2), 1);  // bytes 0..2
+        const __m128i beside = _mm_and_si128(load4(next - 1), _mm_set1_epi16(0xff));
+        const __m128i own = _mm_slli_si128(_mm_packus_epi16(beside, _mm_setzero_si128()), 3);  // bytes 3, 4
+        const __m128i before = _mm_slli_si128(load4(next - row - 1), 5);                       // bytes 5..7
+        return _mm_or_si128(_mm_or_si128(after, own), before);
+    }
+#endif
+
     // Byte d (from the low end) the state of the neighbour in direction d.
     uint64_t States() const {
         uint64_t states = 0;
