@@ -110,8 +110,8 @@ struct Spreader {
     // open or -1, as the random rule gives: an open neighbour always takes the infection. A full
     // neighbourhood is common and unpredictable, so there is no branch on it: for -1 the writes
     // go to `sink` instead.
-    bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value, uint8_t *cellPixel, uint8_t *cellSource,
-                    uint8_t *sink) const {
+    [[gnu::always_inline]] bool InfectOpen(int32_t d, uint32_t color, uint32_t source, uint8_t value,
+                                           uint8_t *cellPixel, uint8_t *cellSource, uint8_t *sink) const {
         const bool open = d >= 0;
         const int32_t k = d & (kDirectionCount - 1);
         // The choice of pointer on masks: the compiler would turn a conditional into a branch.
@@ -314,6 +314,7 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
     ++sweepCount_;
     const int32_t blocks = (b.width + kBlockCells - 1) / kBlockCells;
     const int32_t words = (blocks + 63) / 64;
+    const bool plainColors = PlainColors();
     // Without marks every block is visited and copied back.
     const auto copyRow = [&](int32_t y) {
         const size_t offset = rowBytes * static_cast<size_t>(y);
@@ -352,7 +353,7 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
                     for (uint64_t cell = mask; cell != 0; cell &= cell - 1) {
                         const int32_t cx = x + std::countr_zero(cell);
                         const bool inside = static_cast<uint32_t>(cx - 1) < innerColumns;
-                        if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside)) changed = true;
+                        if (GrowCellAt(cx, y, rowGray + cx, rowColor + 3 * cx, inside, plainColors)) changed = true;
                         if (changed) cells[cx] = nextCells[cx] = kRetiredCell;
                     }
                 }
@@ -375,9 +376,17 @@ bool CellAutomata::Sweep(SweepMarks *marks) {
 
 bool CellAutomata::GrowCell(int32_t x, int32_t y) {
     const AutomataBuffers &b = buffers;
-    return Grow(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x, false);
+    return Grow<false>(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x, false);
 }
 
+bool CellAutomata::PlainColors() const {
+    const AutomataSettings &s = settings;
+    const ColorMode colorMode = AsColorMode(s.colorMode);
+    return colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope &&
+           s.varyProbability <= 0;
+}
+
+template <bool kPlainColors>
 inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
     AutomataBuffers &b = buffers;
     const AutomataSettings &s = settings;
@@ -410,14 +419,16 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const int32_t item = ruleItem;
     const Spreader cell{next, steps, s.semaphores[item]};
     const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : cellOutput;
-    // A plain copy, the panel's default, needs none of the colour pipeline.
+    // A plain copy, the panel's default, needs none of the colour pipeline. The sweep settles
+    // that once for all its attempts (kPlainColors); GrowCell asks every time.
     const ColorMode colorMode = AsColorMode(s.colorMode);
-    uint32_t color = colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope
-                         ? Pack(base)
-                         : InfectionColor(d, base);
+    uint32_t color =
+        kPlainColors || (colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope)
+            ? Pack(base)
+            : InfectionColor(d, base);
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
-    if (!varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
+    if (!kPlainColors && !varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);
     bool made;
     if (code == kRandomDirectionCode) {
         uint8_t sink[3];
@@ -463,7 +474,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
         uint32_t branchColor = color;
         if (varyOnBranchOnly) {
             // The variations add up over the branches of the cell.
-            if (s.varyProbability > 0) last = VariedColor(last);
+            if (!kPlainColors && s.varyProbability > 0) last = VariedColor(last);
             Unpack(last, b.lastColor);
             branchColor = last;
         }
@@ -481,17 +492,20 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     return made;
 }
 
-inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
+inline bool CellAutomata::GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside,
+                                     bool plainColors) {
     if (inside) {
-        // Inside the border the neighbours lie at the sweep's fixed steps from the cell. The
-        // two calls of Grow make two copies of it, each with its own answer to `inside`.
+        // Inside the border the neighbours lie at the sweep's fixed steps from the cell. Each
+        // call of Grow makes a copy of it, with its own answers to `inside` and kPlainColors.
         cellGrayOffset_ = grayOffset;
         cellColorOffset_ = colorOffset;
         neighbourSteps_ = innerSteps_;
-        return Grow(x, y, grayOffset, colorOffset, true);
+        return plainColors ? Grow<true>(x, y, grayOffset, colorOffset, true)
+                           : Grow<false>(x, y, grayOffset, colorOffset, true);
     }
+    // Cells on the border are few: one copy of the attempt serves them under all settings.
     ComputeNeighbourOffsets(x, y, false);
-    return Grow(x, y, grayOffset, colorOffset, false);
+    return Grow<false>(x, y, grayOffset, colorOffset, false);
 }
 
 bool CellAutomata::InfectNeighbour(const uint8_t *color, uint8_t value, uint8_t limit, int32_t d,

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace morvalen {
 
 // The cell's state, its steps and the semaphore row of the rule's item, fetched once per
@@ -32,12 +36,56 @@ struct CellAutomata::Neighbourhood {
     // OpenBytes into the top byte.
     uint32_t OpenDirections() const { return static_cast<uint32_t>(OpenBytes() * 0x0102040810204080ULL >> 56); }
 
-    // Byte d (from the low end) 1 when direction d is open, else 0. The eight states share one
-    // word, in which a test without carries between bytes marks the empty ones.
+    // Byte d (from the low end) 1 when direction d is open, else 0.
     uint64_t OpenBytes() const {
         constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-        uint64_t states = 0, allowed = 0;
-        static_assert(sizeof(bool) == 1);
+        // A test without carries between bytes marks the empty states.
+        const uint64_t states = States();
+        const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // 1 in each empty byte
+        return empty & Allowed();
+    }
+
+    // OpenBytes to isOpen[0..7], and OpenDirections as the result.
+    uint32_t OpenDirections(uint8_t *isOpen) const {
+#if defined(__SSE2__) && defined(__x86_64__)
+        // In a vector register one compare marks the empty states and one movemask gathers the
+        // bits, after a shift has moved each byte's 0 or 1 into its top bit: some ten instructions
+        // fewer than the carry-free test and the multiply on a general register.
+        const __m128i states = inner ? InnerStates() : _mm_cvtsi64_si128(static_cast<long long>(States()));
+        const __m128i allowed = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(semaphores));  // bytes 0 or 1
+        const __m128i open = _mm_and_si128(_mm_cmpeq_epi8(states, _mm_setzero_si128()), allowed);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(isOpen), open);
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(open, 7)));
+#else
+        const uint64_t openBytes = OpenBytes();
+        for (int32_t d = 0; d < kDirectionCount; ++d) isOpen[d] = static_cast<uint8_t>(openBytes >> (8 * d));
+        return static_cast<uint32_t>(openBytes * 0x0102040810204080ULL >> 56);
+#endif
+    }
+
+private:
+#if defined(__SSE2__) && defined(__x86_64__)
+    // States() inside the border, gathered in a vector register from the same three loads: shifts
+    // of whole bytes place the rows, and a pack drops the cell itself from between its two
+    // neighbours in its row. Bytes from 8 up hold leftovers, which no semaphore allows.
+    __m128i InnerStates() const {
+        const auto load4 = [](const uint8_t *p) {
+            int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return _mm_cvtsi32_si128(v);
+        };
+        const int32_t row = steps[1];
+        const __m128i after = _mm_srli_si128(load4(next + row - 2), 1);  // bytes 0..2
+        const __m128i beside = _mm_and_si128(load4(next - 1), _mm_set1_epi16(0xff));
+        const __m128i own = _mm_slli_si128(_mm_packus_epi16(beside, _mm_setzero_si128()), 3);  // bytes 3, 4
+        const __m128i before = _mm_slli_si128(load4(next - row - 1), 5);                       // bytes 5..7
+        return _mm_or_si128(_mm_or_si128(after, own), before);
+    }
+#endif
+
+    // Byte d (from the low end) the state of the neighbour in direction d.
+    uint64_t States() const {
+        uint64_t states = 0;
         if constexpr (std::endian::native == std::endian::little) {
             if (inner) {
                 // Three loads of four bytes instead of eight of one. The row after is read from
@@ -48,19 +96,24 @@ struct CellAutomata::Neighbourhood {
                 std::memcpy(&after, next + row - 2, sizeof after);
                 std::memcpy(&own, next - 1, sizeof own);
                 std::memcpy(&before, next - row - 1, sizeof before);
-                states = after >> 8 | static_cast<uint64_t>((own & 0xff) | (own >> 8 & 0xff00)) << 24 |
-                         static_cast<uint64_t>(before & 0xffffff) << 40;
+                return after >> 8 | static_cast<uint64_t>((own & 0xff) | (own >> 8 & 0xff00)) << 24 |
+                       static_cast<uint64_t>(before & 0xffffff) << 40;
             }
         }
-        if (!inner || std::endian::native != std::endian::little)
-            for (int32_t d = 0; d < kDirectionCount; ++d) states |= static_cast<uint64_t>(next[steps[d]]) << (8 * d);
+        for (int32_t d = 0; d < kDirectionCount; ++d) states |= static_cast<uint64_t>(next[steps[d]]) << (8 * d);
+        return states;
+    }
+
+    // Byte d (from the low end) 1 when the semaphores allow direction d, else 0.
+    uint64_t Allowed() const {
+        static_assert(sizeof(bool) == 1);
+        uint64_t allowed = 0;
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(&allowed, semaphores, sizeof allowed);  // bytes 0 or 1
         } else {
             for (int32_t d = 0; d < kDirectionCount; ++d) allowed |= static_cast<uint64_t>(semaphores[d]) << (8 * d);
         }
-        const uint64_t empty = ~(((states & kLow7) + kLow7) | states | kLow7) >> 7;  // 1 in each empty byte
-        return empty & allowed;
+        return allowed;
     }
 };
 
@@ -105,15 +158,9 @@ inline int32_t CellAutomata::RandomDirection(const Neighbourhood &n, int32_t sta
     // for the branch predictor (four choices in ten on a photo end in the scans), so all three
     // tries are drawn ahead, tested on the bytes of the open directions, and the first that hits
     // is picked without a branch. The generator then moves by the tries that were actually made.
-    const uint64_t openBytes = n.OpenBytes();
     // The tries look their directions up in memory: a shift by a variable count costs more.
     uint8_t isOpen[kDirectionCount];
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(isOpen, &openBytes, sizeof isOpen);
-    } else {
-        for (int32_t d = 0; d < kDirectionCount; ++d) isOpen[d] = static_cast<uint8_t>(openBytes >> (8 * d));
-    }
-    const uint32_t open = static_cast<uint32_t>(openBytes * 0x0102040810204080ULL >> 56);
+    const uint32_t open = n.OpenDirections(isOpen);
     const uint32_t d1 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(1));
     const uint32_t d2 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(2));
     const uint32_t d3 = RandomSource::BelowOf<kDirectionCount>(random_.Ahead(3));

@@ -171,9 +171,15 @@ private:
     // neighbourhood at the sweep's fixed steps (neighbourOffsets are then left as they were).
     // The offsets are those of the cell (x, y) in one- and three-channel pictures. Both are
     // inlined into the sweep, which saves a call with its register saves per growth attempt.
-    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
-    // GrowCell's body; `inside` as for GrowCellAt, false when unknown.
+    // `plainColors` is PlainColors(), which a sweep asks once.
+    [[gnu::always_inline]] bool GrowCellAt(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside,
+                                           bool plainColors);
+    // GrowCell's body; `inside` as for GrowCellAt, false when unknown. With kPlainColors the
+    // settings must be PlainColors(): the attempt then skips their tests.
+    template <bool kPlainColors>
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
+    // Every infection takes its base colour unchanged: no blend, filter, slope or variation.
+    bool PlainColors() const;
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth
     // attempt keeps its colour in a register (InfectionStage.cpp).
