@@ -5,8 +5,10 @@
 // same sweeps run one by one through Step, which visits and copies the whole grid every time
 // where the stage skips the blocks with nothing to do, the time of such a sweep with no active
 // cell left (scan and copy only), the memory floor of a sweep (one plain pass over the grid plus
-// a copy of it), and ns per growth attempt once those whole-grid sweeps are taken off the
-// stepwise time (thread CPU time: the machine may be shared).
+// a copy of it), ns per growth attempt once those whole-grid sweeps are taken off the stepwise
+// time, and the stage's own CPU time per growth attempt, everything included: the figure to
+// compare between builds, since the whole-grid sweeps also carry the stage's prefetches (thread
+// CPU time: the machine may be shared).
 #include "BenchPictures.h"
 #include "PanelDefaults.h"
 #include "morvalen/CellAutomata.h"
@@ -126,6 +128,7 @@ void BM_InfectionStage(benchmark::State &state) {
     state.counters["idle_sweep_ms"] = 1e3 * idle / n;
     state.counters["floor_ms"] = 1e3 * floor / n;
     state.counters["ns_per_attempt"] = 1e9 * (stepwise - sweeps * idle / n) / attempts;
+    state.counters["stage_ns_per_attempt"] = 1e9 * cpu / attempts;
     bench::ReportMegapixels(state, static_cast<double>(picture->width) * picture->height);
 }
 BENCHMARK(BM_InfectionStage)
