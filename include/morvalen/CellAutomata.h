@@ -12,7 +12,9 @@
 //   pictures. They index the semaphores, the filter coefficients and the neighbour offsets.
 // - Stages report by bool: false when the last Prepare did not bind valid pictures (nothing is
 //   touched), true otherwise. Rules report a direction or -1.
-// - Every random choice goes through RandomBelow.
+// - Every random choice goes through RandomBelow; the growth attempt's hot path takes the same
+//   generator's draws ahead (RandomSource::Ahead, Skip, BelowPair), which are the very draws
+//   RandomBelow would make, in the same order, and moves it by as many.
 #ifndef MORVALEN_AUTOMATA_CELL_AUTOMATA_H
 #define MORVALEN_AUTOMATA_CELL_AUTOMATA_H
 
