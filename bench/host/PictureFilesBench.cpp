@@ -56,25 +56,24 @@ void Report(benchmark::State &state, double cpuSeconds, qsizetype bytes) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_DecodePng(benchmark::State &state) {
-    const char *name = kNames[state.range(0)];
+// Decodes file `name` from memory as the host does; `fileName` names its kind where the bytes
+// alone do not (empty for PNG).
+void TimeHostDecoding(benchmark::State &state, const char *name, const QString &fileName) {
     const QByteArray &bytes = FileBytes(name);
     if (bytes.isEmpty()) return state.SkipWithError("missing picture");
     state.SetLabel(name);
     double cpu = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
-        const host::DecodedPicture decoded = host::DecodePicture(bytes, QString(), 200);
+        const host::DecodedPicture decoded = host::DecodePicture(bytes, fileName, 200);
         cpu += ThreadSeconds() - start;
         if (decoded.outcome != host::DecodeOutcome::kDecoded) return state.SkipWithError("not decoded");
     }
     Report(state, cpu, bytes.size());
 }
-BENCHMARK(BM_DecodePng)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Qt's reader alone, and the conversion to the three bytes a pixel the host hands over.
-void BM_DecodePngByQt(benchmark::State &state) {
-    const char *name = kNames[state.range(0)];
+void TimeQtReader(benchmark::State &state, const char *name, const char *format) {
     const QByteArray &bytes = FileBytes(name);
     if (bytes.isEmpty()) return state.SkipWithError("missing picture");
     state.SetLabel(name);
@@ -84,12 +83,17 @@ void BM_DecodePngByQt(benchmark::State &state) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        const QImage picture = QImageReader(&buffer, "png").read().convertToFormat(QImage::Format_BGR888);
+        const QImage picture = QImageReader(&buffer, format).read().convertToFormat(QImage::Format_BGR888);
         cpu += ThreadSeconds() - start;
         if (picture.isNull()) return state.SkipWithError("not decoded");
     }
     Report(state, cpu, bytes.size());
 }
+
+void BM_DecodePng(benchmark::State &state) { TimeHostDecoding(state, kNames[state.range(0)], QString()); }
+BENCHMARK(BM_DecodePng)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodePngByQt(benchmark::State &state) { TimeQtReader(state, kNames[state.range(0)], "png"); }
 BENCHMARK(BM_DecodePngByQt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A binary PPM file read as the host reads its inputs (straight from the file into the picture),
@@ -114,39 +118,14 @@ void BM_ReadPpm(benchmark::State &state) {
 BENCHMARK(BM_ReadPpm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodePpm(benchmark::State &state) {
-    const char *name = kPpmNames[state.range(0)];
-    const QByteArray &bytes = FileBytes(name);
-    if (bytes.isEmpty()) return state.SkipWithError("missing picture");
-    state.SetLabel(name);
-    double cpu = 0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.ppm"), 200);
-        cpu += ThreadSeconds() - start;
-        if (decoded.outcome != host::DecodeOutcome::kDecoded) return state.SkipWithError("not decoded");
-    }
-    Report(state, cpu, bytes.size());
+    TimeHostDecoding(state, kPpmNames[state.range(0)], QStringLiteral("picture.ppm"));
 }
 BENCHMARK(BM_DecodePpm)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodePpmByQt(benchmark::State &state) {
-    const char *name = kPpmNames[state.range(0)];
-    const QByteArray &bytes = FileBytes(name);
-    if (bytes.isEmpty()) return state.SkipWithError("missing picture");
-    state.SetLabel(name);
     // As the host allows for its default budget (Qt's own limit is 128 megabytes).
     QImageReader::setAllocationLimit(1024);
-    double cpu = 0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QImage picture = QImageReader(&buffer, "ppm").read().convertToFormat(QImage::Format_BGR888);
-        cpu += ThreadSeconds() - start;
-        if (picture.isNull()) return state.SkipWithError("not decoded");
-    }
-    Report(state, cpu, bytes.size());
+    TimeQtReader(state, kPpmNames[state.range(0)], "ppm");
 }
 BENCHMARK(BM_DecodePpmByQt)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
