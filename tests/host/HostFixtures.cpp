@@ -1,6 +1,8 @@
 #include "HostFixtures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 
@@ -14,6 +16,13 @@ QImage MakePicture(int width, int height, const std::function<QColor(int x, int 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.setPixelColor(x, y, colour(x, y));
     return picture;
+}
+
+QImage ReadByQt(const QByteArray &bytes, const char *format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).read();
 }
 
 QImage NoisePicture(int width, int height, unsigned seed) {

@@ -18,6 +18,10 @@ QImage MakePicture(int width, int height, const std::function<QColor(int x, int 
 // A picture of repeatable noise.
 QImage NoisePicture(int width, int height, unsigned seed);
 
+// The picture Qt's reader makes of `bytes` in `format` ("png", "ppm"): what the host's own
+// decoders and encoder are held to.
+QImage ReadByQt(const QByteArray &bytes, const char *format);
+
 QString SamplePath(const QString &name);
 
 struct ProgramRun {

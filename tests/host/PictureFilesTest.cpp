@@ -232,13 +232,6 @@ QByteArray PpmFile(const QByteArray &header, const QImage &picture) {
     return file;
 }
 
-QImage ReadPpmByQt(const QByteArray &bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer, "ppm").read();
-}
-
 // Binary PPM files of 8 bits a sample come out as Qt's reader gives them, whether decoded from
 // memory or read straight from the file; the rest goes to Qt's reader, and what it refuses (data
 // that ends early, a header that claims more than the file holds, too many pixels) is refused the
@@ -280,7 +273,7 @@ TEST(PictureDecoding, BinaryPpmAsQtsReaderGivesIt) {
             EXPECT_EQ(error, path + QStringLiteral(": ") + decoded.problem) << c.name;
             continue;
         }
-        const QImage expected = ReadPpmByQt(c.bytes);
+        const QImage expected = host_testing::ReadByQt(c.bytes, "ppm");
         ASSERT_FALSE(expected.isNull()) << c.name;
         for (const QImage &picture : {decoded.picture, read}) {
             EXPECT_EQ(picture.format() == QImage::Format_BGR888, c.direct) << c.name;

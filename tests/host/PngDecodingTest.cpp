@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
@@ -67,13 +66,6 @@ QByteArray WithBadChecksum(const QByteArray &png, const char *type) {
     return file;
 }
 
-QImage ReadByQt(const QByteArray &bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer, "png").read();
-}
-
 TEST(PngDecoding, GivesWhatQtsReaderGives) {
     const QImage noise = host_testing::NoisePicture(37, 23, 8);
     QImage described = noise;
@@ -119,7 +111,7 @@ TEST(PngDecoding, GivesWhatQtsReaderGives) {
     };
     for (const auto &c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
-        const QImage expected = ReadByQt(c.bytes);
+        const QImage expected = host_testing::ReadByQt(c.bytes, "png");
         ASSERT_FALSE(expected.isNull()) << c.name;
         const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QStringLiteral("picture.png"), 100);
         ASSERT_EQ(decoded.outcome, DecodeOutcome::kDecoded) << c.name << ": " << decoded.problem.toStdString();
@@ -194,7 +186,7 @@ TEST(PngDecoding, PixelDataAsQtsReaderReadsIt) {
         {"a chunk among the pixel data", PngOfRows(37, 12, stream, 100, Chunk("abCd", "x")), false},
     };
     for (const auto &c : cases) {
-        const QImage expected = ReadByQt(c.bytes);
+        const QImage expected = host_testing::ReadByQt(c.bytes, "png");
         const host::DecodedPicture decoded = host::DecodePicture(c.bytes, QStringLiteral("picture.png"), 100);
         if (expected.isNull()) {
             EXPECT_NE(decoded.outcome, DecodeOutcome::kDecoded) << c.name;

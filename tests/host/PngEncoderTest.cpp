@@ -6,9 +6,7 @@
 #include "PictureFiles.h"
 #include "PngEncoder.h"
 
-#include <QBuffer>
 #include <QColorSpace>
-#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,12 +77,7 @@ QByteArray Joined(const std::vector<QByteArray> &pieces) {
     return file;
 }
 
-QImage Decoded(const QByteArray &file) {
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer, "png").read();
-}
+QImage Decoded(const QByteArray &file) { return host_testing::ReadByQt(file, "png"); }
 
 // Noise in the upper half, flat stripes below: rows take both filters.
 QImage MixedPicture(int width, int height, QImage::Format format) {
