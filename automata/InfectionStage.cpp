@@ -379,12 +379,12 @@ bool CellAutomata::GrowCell(int32_t x, int32_t y) {
     return Grow<false>(x, y, y * b.grayStride + x, y * b.colorStride + 3 * x, false);
 }
 
-bool CellAutomata::PlainColors() const {
-    const AutomataSettings &s = settings;
-    const ColorMode colorMode = AsColorMode(s.colorMode);
-    return colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope &&
-           s.varyProbability <= 0;
+bool CellAutomata::CopiesBaseColor() const {
+    const ColorMode colorMode = AsColorMode(settings.colorMode);
+    return colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !settings.intensitySlope;
 }
+
+bool CellAutomata::PlainColors() const { return CopiesBaseColor() && settings.varyProbability <= 0; }
 
 template <bool kPlainColors>
 inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside) {
@@ -421,11 +421,7 @@ inline bool CellAutomata::Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t
     const uint8_t *base = s.useSingleColor[item] ? s.infectColor[item] : cellOutput;
     // A plain copy, the panel's default, needs none of the colour pipeline. The sweep settles
     // that once for all its attempts (kPlainColors); GrowCell asks every time.
-    const ColorMode colorMode = AsColorMode(s.colorMode);
-    uint32_t color =
-        kPlainColors || (colorMode != ColorMode::Blend && colorMode != ColorMode::Filter3x3 && !s.intensitySlope)
-            ? Pack(base)
-            : InfectionColor(d, base);
+    uint32_t color = kPlainColors || CopiesBaseColor() ? Pack(base) : InfectionColor(d, base);
     Unpack(color, b.lastColor);
     const bool varyOnBranchOnly = s.varyOnBranchOnly;
     if (!kPlainColors && !varyOnBranchOnly && s.varyProbability > 0) color = VariedColor(color);

@@ -180,7 +180,9 @@ private:
     // settings must be PlainColors(): the attempt then skips their tests.
     template <bool kPlainColors>
     [[gnu::always_inline]] bool Grow(int32_t x, int32_t y, int32_t grayOffset, int32_t colorOffset, bool inside);
-    // Every infection takes its base colour unchanged: no blend, filter, slope or variation.
+    // The colour mode copies the base colour: no blend, filter or slope.
+    bool CopiesBaseColor() const;
+    // Every infection takes its base colour unchanged: CopiesBaseColor and no variation.
     bool PlainColors() const;
 
     // The colour pipeline on colours packed as blue | green << 8 | red << 16, so that a growth
