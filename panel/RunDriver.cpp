@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -102,48 +103,37 @@ const char *RunPicturesProblem(const std::array<intptr_t, 7> &answers) {
     return nullptr;
 }
 
-// A header over the host's tile pixels, or none when the bitmap's rows contradict its size: it
-// needs a row and a column at least, and its rows must lie one padded width apart in one block,
-// the last row at the lowest address. A one-row tile can only be taken at its word.
-imaging::OwnedImage TileHeader(HostBitmap *tile) {
+// A one-channel background of width x height covered with copies of the host's tile, row of
+// tiles by row of tiles from row 0 and column 0 in storage order; copies at the right and top
+// edges are cut off. Each tile row the background takes is read through ScanLine once and checked
+// before anything is copied from it: it must be there, and lie one padded tile width above the
+// row before it in storage order (the host's rows are bottom-up in one block). A tile of two rows
+// or more has two rows checked even under a picture one row high, which bounds its width; a
+// one-row tile can only be taken at its word. None when a row fails (the bitmap contradicts its
+// size) or memory runs out; the host's pixels are only read.
+imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_t height) {
     const int32_t tileWidth = tile->GetWidth();
     const int32_t tileHeight = tile->GetHeight();
     if (tileWidth < 1 || tileHeight < 1) return nullptr;
-    imaging::OwnedImage header = CreateImageHeader(tileWidth, tileHeight, kGrayImage);
-    if (!header) return nullptr;
-    const auto address = [tile](int32_t row) { return reinterpret_cast<uintptr_t>(tile->ScanLine(row)); };
-    const uintptr_t first = address(0), last = address(tileHeight - 1);
-    if (first == 0 || last == 0) return nullptr;
-    if (tileHeight > 1) {
-        const auto stride = static_cast<uintptr_t>(header->widthStep);
-        if (first - address(1) != stride || first - last != stride * static_cast<uintptr_t>(tileHeight - 1))
-            return nullptr;
-    }
-    header->imageData = header->imageDataOrigin = reinterpret_cast<uint8_t *>(last);
-    header->imageSize = header->widthStep * tileHeight;
-    return header;
-}
-
-// A one-channel background of width x height covered with copies of the host's tile, row of
-// tiles by row of tiles from row 0 and column 0 in storage order; copies at the right and top
-// edges are cut off. None when the tile is refused (TileHeader) or memory runs out.
-imaging::OwnedImage BuildTiledBackground(HostBitmap *tile, int32_t width, int32_t height) {
-    imaging::OwnedImage tileHeader = TileHeader(tile);
     imaging::OwnedImage background = CreateImageHeader(width, height, kGrayImage);
-    if (!tileHeader || !background || !imaging::AllocateImage(background.get(), true, 0)) return nullptr;
-    const int32_t tileWidth = tileHeader->width, tileHeight = tileHeader->height;
-
-    imaging::OwnedRoi roi = imaging::CreateRoi(0, 0, 0, tileWidth, tileHeight);
-    background->roi = roi.get();
-    for (int32_t y = 0; y < height; y += tileHeight) {
-        for (int32_t x = 0; x < width; x += tileWidth) {
-            imaging::SetRoi(roi.get(), 0, x, y, std::min(tileWidth, width - x), std::min(tileHeight, height - y));
-            imaging::CopyImage(tileHeader.get(), background.get());
-        }
+    if (!background || !imaging::AllocateImage(background.get(), true, 0)) return nullptr;
+    const auto tileStride = static_cast<uintptr_t>(PaddedRow(tileWidth, 1));
+    const int32_t rowsNeeded = std::min(tileHeight, std::max(height, 2));
+    uintptr_t below = 0;  // the address of the tile row before, in storage order
+    for (int32_t k = 0; k < rowsNeeded; ++k) {
+        const uint8_t *row = tile->ScanLine(tileHeight - 1 - k);
+        const auto at = reinterpret_cast<uintptr_t>(row);
+        if (row == nullptr || (k > 0 && at - below != tileStride)) return nullptr;
+        below = at;
+        if (k >= height) continue;
+        // Background row k takes the tile row across; the rows a tile height apart copy it whole.
+        uint8_t *first = background->imageData + static_cast<int64_t>(k) * background->widthStep;
+        for (int32_t x = 0; x < width; x += tileWidth)
+            std::memcpy(first + x, row, static_cast<size_t>(std::min(tileWidth, width - x)));
+        for (int64_t y = int64_t{k} + tileHeight; y < height; y += tileHeight)
+            std::memcpy(background->imageData + y * background->widthStep, first, static_cast<size_t>(width));
     }
-    background->roi = nullptr;
-    imaging::DeleteRoi(roi);
-    return background;  // the tile's header goes alone: the host's pixels stay untouched
+    return background;
 }
 
 // The pictures of one run: the host's, and the tiled background the click owns.

@@ -116,6 +116,8 @@ const PictureFault kPictureFaults[] = {
      [](RecordingHost &h, auto &) { h.tile.emplace(4, 3).Claim(5, 3); }},
     {"tile taller than its rows", "Background tile not usable",
      [](RecordingHost &h, auto &) { h.tile.emplace(4, 3).Claim(4, 4); }},
+    {"tile taller than its rows, the first, second and last where they would be", "Background tile not usable",
+     [](RecordingHost &h, auto &) { h.tile.emplace(4, 16).Stretch(64); }},
     {"tile narrower than its rows", "Background tile not usable",
      [](RecordingHost &h, auto &) { h.tile.emplace(8, 3).Claim(4, 3); }},
     {"tile of height 0", "Background tile not usable",

@@ -7,6 +7,7 @@
 #include "TestPictures.h"
 #include "morvalen/IplImageUnit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -15,7 +16,8 @@
 
 // Rows bottom-up in one block: ScanLine(height - 1) is the lowest address. Claim() makes it
 // report another size than its rows have, as a careless host's bitmap would; rows it does not
-// have are null.
+// have are null. Stretch() makes it claim more rows than it has and lie about the last one: its
+// address is where the last row of a block that tall would lie, below the rows it has.
 class TestBitmap final : public HostBitmap {
 public:
     TestBitmap(int32_t width, int32_t height, int32_t bytesPerPixel = 1)
@@ -27,6 +29,9 @@ public:
           claimedHeight_(height) {}
 
     uint8_t *ScanLine(int32_t row) override {
+        if (stretched_ && row == claimedHeight_ - 1 && row >= height_)
+            return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(ScanLine(0)) -
+                                               static_cast<uintptr_t>(stride_) * static_cast<uintptr_t>(row));
         if (row < 0 || row >= height_) return nullptr;
         return pixels_.data() + static_cast<size_t>(height_ - 1 - row) * stride_;
     }
@@ -38,6 +43,10 @@ public:
         claimedWidth_ = width;
         claimedHeight_ = height;
     }
+    void Stretch(int32_t height) {
+        claimedHeight_ = height;
+        stretched_ = true;
+    }
 
     // Byte (x, y), rows counted in storage order (row 0 at the lowest address).
     uint8_t &At(int32_t x, int32_t y) { return pixels_[static_cast<size_t>(y) * stride_ + x]; }
@@ -46,6 +55,7 @@ private:
     int32_t width_, height_, stride_;
     std::vector<uint8_t> pixels_;
     int32_t claimedWidth_, claimedHeight_;
+    bool stretched_ = false;
 };
 
 struct RecordingHost {
