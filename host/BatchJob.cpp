@@ -210,7 +210,7 @@ int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &orig
     QElapsedTimer clock;
     clock.start();
     // Each frame goes to the writers as it is painted, so no more than one is kept.
-    FrameFiles files(options.framesFolder);
+    FrameFiles files(options.framesFolder, options.write);
     AnimationWriter animation(options.animation, options.write.quality);
     QList<GrowthSink *> sinks;
     if (!options.framesFolder.isEmpty()) sinks << &files;
@@ -350,7 +350,7 @@ int BatchRun::PlanJobs() {
         labels_ << parts[0];
         jobs_.append({parts[1], parts[2]});
     }
-    if (options_.batch && options_.workerJobs.isEmpty()) {
+    if (options_.workerJobs.isEmpty() && (options_.batch || !options_.savePreset.isEmpty())) {
         if (const int code = PlanOutputs(options_, &jobs_, &error_); code != kExitOk) {
             Fail(error_);
             return code;

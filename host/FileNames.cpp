@@ -2,6 +2,7 @@
 #include "FileNames.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -95,5 +96,13 @@ QByteArray NativeName(const QString &name) {
 }
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString NotRegularReason(unsigned mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("is a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("not a regular file (a fifo)");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("not a regular file (a device)");
+    if (S_ISSOCK(mode)) return QStringLiteral("not a regular file (a socket)");
+    return QStringLiteral("not a regular file");
+}
 
 }  // namespace host

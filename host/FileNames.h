@@ -19,6 +19,10 @@ QByteArray NativeName(const QString &name);
 // The system's text for an errno value ("No space left on device").
 QString SystemReason(int error);
 
+// What a file of this mode is, when it is not a regular file: "is a folder", "not a regular file
+// (a fifo)", ... for messages.
+QString NotRegularReason(unsigned mode);
+
 }  // namespace host
 
 #endif

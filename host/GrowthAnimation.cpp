@@ -1,15 +1,19 @@
 // Recording the growth of a run and writing it out.
 #include "GrowthAnimation.h"
 
+#include "FileNames.h"
+#include "SafeWriter.h"
+
 #include <QDir>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 #ifdef MORVALEN_HAVE_WEBP
 #include <webp/encode.h>
@@ -187,18 +191,32 @@ GrowthSummary RecordGrowth(PanelAutomation &panel, HostSession &session, const Q
 
 qint64 RandomGrowthSeed() { return static_cast<qint64>(QRandomGenerator::global()->bounded(1u << 30)); }
 
+const QRegularExpression &FrameFileNames() {
+    static const QRegularExpression names(QStringLiteral("^frame-(\\d{3,})\\.png$"));
+    return names;
+}
+
 bool FrameFiles::Add(const GrowthFrame &frame, QString *error) {
-    if (count_ == 0 && !QDir().mkpath(folder_)) {
-        *error = QStringLiteral("%1: cannot make the frame folder").arg(folder_);
-        return false;
-    }
+    if (count_ == 0 && !MakeFolders(folder_, error)) return false;
     const QString path = QDir(folder_).filePath(QStringLiteral("frame-%1.png").arg(count_, 3, 10, QLatin1Char('0')));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !frame.picture.save(&file, "PNG", 80) || !file.commit()) {
-        *error = QStringLiteral("%1: cannot write the frame: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!WritePicture(frame.picture, path, options_, error)) return false;
     ++count_;
+    return true;
+}
+
+bool FrameFiles::Finish(QString *error) {
+    if (count_ == 0) return true;
+    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch frame = FrameFileNames().match(name);
+        if (!frame.hasMatch() || frame.captured(1).toInt() < count_) continue;
+        const QString path = QDir(folder_).filePath(name);
+        if (::unlink(NativeName(path).constData()) != 0 && errno != ENOENT) {
+            *error = QStringLiteral("%1: cannot remove this frame of an earlier recording: %2")
+                         .arg(path, SystemReason(errno));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -364,15 +382,10 @@ bool AnimationWriter::Finish(QString *error) {
     }
     encoder_.reset();  // its frames live on in `data` only
     if (Stopped(error)) return false;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(data.data.bytes), static_cast<qint64>(data.data.size)) !=
-            static_cast<qint64>(data.data.size) ||
-        !file.commit()) {
-        *error = QStringLiteral("%1: cannot write the animation: %2").arg(path_, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path_,
+                          QByteArray::fromRawData(reinterpret_cast<const char *>(data.data.bytes),
+                                                  static_cast<qsizetype>(data.data.size)),
+                          error);
 #else
     *error = QStringLiteral("%1: this morvalen-host was built without libwebp (Debian: libwebp-dev)").arg(path_);
     return false;

@@ -10,9 +10,11 @@
 
 #include "HostSession.h"
 #include "PanelAutomation.h"
+#include "PictureFiles.h"
 
 #include <QImage>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 #include <atomic>
@@ -71,16 +73,22 @@ GrowthSummary RecordGrowth(PanelAutomation &panel, HostSession &session, const Q
 // states of one run only when every run of the recording has the same seed.
 qint64 RandomGrowthSeed();
 
+// The names of frame files, frame-000.png, frame-001.png, ...: every name of that pattern in a
+// frames folder belongs to the frames.
+const QRegularExpression &FrameFileNames();
+
 // frame-000.png, frame-001.png, ... in `folder` (made at the first frame when missing), each
-// file written whole as its frame comes.
+// file written whole as its frame comes. Finish removes the frames of an earlier recording there
+// that this one did not replace, and nothing else.
 class FrameFiles : public GrowthSink {
 public:
-    explicit FrameFiles(QString folder) : folder_(std::move(folder)) {}
+    FrameFiles(QString folder, const WriteOptions &options) : folder_(std::move(folder)), options_(options) {}
     bool Add(const GrowthFrame &frame, QString *error) override;
-    bool Finish(QString *) override { return true; }
+    bool Finish(QString *error) override;
 
 private:
     QString folder_;
+    WriteOptions options_;
     int count_ = 0;
 };
 

@@ -2,12 +2,12 @@
 #include "Looks.h"
 
 #include "FileNames.h"
+#include "SafeWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -74,12 +74,7 @@ int ApplySettingOptions(PanelAutomation &panel, const HostOptions &options, cons
         QStringLiteral("Image Morvalen preset: the tool window's settings that differ from its defaults."),
         QStringLiteral("Use it with: morvalen-host --batch --preset FILE IN... -o OUT")};
     const QString text = PresetText(ReadSettings(panel.Window()), defaults, comment);
-    QSaveFile file(options.savePreset);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = QStringLiteral("%1: cannot write the preset: %2").arg(options.savePreset, file.errorString());
-        return kExitOutput;
-    }
-    return kExitOk;
+    return WriteWholeFile(options.savePreset, text.toUtf8(), error) ? kExitOk : kExitOutput;
 }
 
 int ListLooks() {

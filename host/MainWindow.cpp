@@ -5,6 +5,7 @@
 #include "PanelAutomation.h"
 #include "PictureView.h"
 #include "Preset.h"
+#include "SafeWriter.h"
 #include "SaveNames.h"
 
 #include <QAction>
@@ -22,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -365,10 +365,9 @@ bool MainWindow::LoadPreset(const QString &path) {
 
 bool MainWindow::SavePreset(const QString &path) {
     if (!EnsureToolWindow()) return false;
-    const QByteArray text = PresetText(ReadSettings(toolWindow_), defaults_).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        Report(tr("%1: cannot write the preset (%2)").arg(path, file.errorString()));
+    QString error;
+    if (!WriteWholeFile(path, PresetText(ReadSettings(toolWindow_), defaults_).toUtf8(), &error)) {
+        Report(error);
         return false;
     }
     statusBar()->showMessage(tr("Saved preset %1").arg(QFileInfo(path).fileName()), 5000);

@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "PngEncoder.h"
 #include "PpmDecoding.h"
+#include "SafeWriter.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -43,11 +44,6 @@ public:
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
-    // Closes now and reports the result (a late write error can surface here).
-    bool Close() {
-        const int fd = std::exchange(fd_, -1);
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -55,49 +51,6 @@ private:
 
 QString ReadFailure(const QString &path, int error) {
     return QStringLiteral("%1: cannot read: %2").arg(path, SystemReason(error));
-}
-QString WriteFailure(const QString &path, int error) {
-    return QStringLiteral("%1: cannot write: %2").arg(path, SystemReason(error));
-}
-
-// The kind of file at `mode`, for messages.
-QString NotRegularReason(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("is a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("not a regular file (a fifo)");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("not a regular file (a device)");
-    if (S_ISSOCK(mode)) return QStringLiteral("not a regular file (a socket)");
-    return QStringLiteral("not a regular file");
-}
-
-// Writes all of `bytes`; false with errno set when the system refuses part of it.
-bool WriteAll(int fd, const QByteArray &bytes) {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        at += written;
-        left -= written;
-    }
-    return true;
-}
-
-QString FolderOf(const QString &path) {
-    const QString folder = QFileInfo(path).path();
-    return folder.isEmpty() ? QStringLiteral(".") : folder;
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // Reads a binary PPM file straight into the picture, as DecodePicture would decode it whole: true
@@ -201,37 +154,6 @@ bool FormatKeepsAlpha(const QString &format) {
            format == QLatin1String("webp");
 }
 
-OutputTarget InspectOutput(const QString &path) {
-    OutputTarget target;
-    target.path = path;
-    struct stat status {};
-    if (::lstat(NativeName(path).constData(), &status) != 0) {
-        if (errno != ENOENT)
-            target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
-        return target;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(NativeName(path).constData(), resolved) == nullptr) {
-            target.problem = QStringLiteral("%1: a symbolic link that leads nowhere (%2); it is not replaced")
-                                 .arg(path, SystemReason(errno));
-            return target;
-        }
-        target.path = NameFromNative(QByteArray(resolved));
-        if (::stat(resolved, &status) != 0) {
-            target.problem = QStringLiteral("%1: cannot be replaced: %2").arg(path, SystemReason(errno));
-            return target;
-        }
-    }
-    if (!S_ISREG(status.st_mode)) {
-        target.problem =
-            QStringLiteral("%1: %2; only regular files are replaced").arg(path, NotRegularReason(status.st_mode));
-        return target;
-    }
-    target.exists = true;
-    return target;
-}
-
 bool WritePicture(const QImage &picture, const QString &path, const WriteOptions &options, QString *error) {
     const QString format = WriteFormatFor(path);
     if (format.isEmpty()) {
@@ -260,61 +182,16 @@ bool WritePicture(const QImage &picture, const QString &path, const WriteOptions
         }
     }
 
-    const OutputTarget target = InspectOutput(path);
-    if (!target.problem.isEmpty()) {
-        *error = target.problem;
+    AtomicFile file;
+    if (!file.Open(path, error)) return false;
+    if (!ownPng) return file.Append(encoded, error) && file.Commit(error);
+    bool written = true;
+    const auto writePiece = [&](const QByteArray &piece) { return written = file.Append(piece, error); };
+    if (!EncodePngTo(picture, std::clamp(options.pngLevel, 0, 9), writePiece)) {
+        if (written) *error = QStringLiteral("%1: cannot encode the picture as PNG (out of memory)").arg(path);
         return false;
     }
-    const QByteArray targetName = NativeName(target.path);
-    const QByteArray folder = NativeName(FolderOf(target.path));
-    mode_t mode = NewFileMode();
-    if (struct stat status{}; target.exists && ::stat(targetName.constData(), &status) == 0)
-        mode = status.st_mode & 07777;
-
-    QByteArray temporary = folder + "/.morvalen-host-XXXXXX";
-    FileDescriptor file(::mkstemp(temporary.data()));
-    if (!file.Valid()) {
-        *error = WriteFailure(path, errno);
-        return false;
-    }
-    const auto fail = [&](int reason) {
-        *error = WriteFailure(path, reason);
-        ::unlink(temporary.constData());
-        return false;
-    };
-    if (::fchmod(file.Get(), mode) != 0) return fail(errno);
-    if (ownPng) {
-        // Each piece's write-back starts at once, so that little is left for the sync at the end.
-        off_t written = 0;
-        int writeError = 0;
-        const auto writePiece = [&](const QByteArray &piece) {
-            if (!WriteAll(file.Get(), piece)) {
-                writeError = errno;
-                return false;
-            }
-            ::sync_file_range(file.Get(), written, piece.size(), SYNC_FILE_RANGE_WRITE);
-            written += piece.size();
-            return true;
-        };
-        if (!EncodePngTo(picture, std::clamp(options.pngLevel, 0, 9), writePiece)) {
-            if (writeError != 0) return fail(writeError);
-            *error = QStringLiteral("%1: cannot encode the picture as PNG (out of memory)").arg(path);
-            ::unlink(temporary.constData());
-            return false;
-        }
-    } else if (!WriteAll(file.Get(), encoded)) {
-        return fail(errno);
-    }
-    if (::fsync(file.Get()) != 0) return fail(errno);
-    if (!file.Close()) return fail(errno);
-    if (::rename(temporary.constData(), targetName.constData()) != 0) return fail(errno);
-    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems cannot sync a folder; the file itself is synced and in place by then.
-    if (directory.Valid() && ::fsync(directory.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        *error = QStringLiteral("%1: written, but its folder could not be synced: %2").arg(path, SystemReason(errno));
-        return false;
-    }
-    return true;
+    return file.Commit(error);
 }
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // Reading and writing picture files for the host: the formats Qt's image plug-ins provide, a
 // pixel budget checked before anything large is decoded, pictures refused whole when their data
-// ends early or is damaged, and writes that replace a target only once the whole new file is on
-// disk. Paths are names as FileNames.h holds them; messages name the file and the system's reason.
+// ends early or is damaged, and writes through the safe writer. Paths are names as FileNames.h holds them; messages
+// name the file and the system's reason.
 #ifndef MORVALEN_HOST_PICTURE_FILES_H
 #define MORVALEN_HOST_PICTURE_FILES_H
 
@@ -62,20 +62,10 @@ QStringList WritableSuffixes();
 // The suffixes Qt reads here, for file dialogs.
 QStringList ReadableSuffixes();
 
-// What a result written to `path` would replace. Only regular files are ever replaced: a
-// symbolic link is followed to the file it names, and anything else (a folder, a fifo, a device,
-// a link to one or to nothing) is a problem.
-struct OutputTarget {
-    QString path;         // where the file goes: `path` with symbolic links resolved
-    bool exists = false;  // a regular file is there now
-    QString problem;      // why nothing may be written there, naming the file; empty when it may
-};
-OutputTarget InspectOutput(const QString &path);
-
-// Writes the picture atomically: encoded in memory, written to a temporary file in the target's
-// folder with every result checked, synced, renamed over the target and the folder synced. False
-// and `error` (naming the file and the system's reason) when the format is unknown, the target
-// may not be replaced or anything fails; the target is then as it was.
+// Writes the picture through the safe writer (SafeWriter.h), in the format its suffix names; PNG
+// goes to the file band by band as it is deflated. False and `error` (naming the file and the
+// system's reason) when the format is unknown, the target may not be replaced or anything fails;
+// the target is then as it was.
 bool WritePicture(const QImage &picture, const QString &path, const WriteOptions &options, QString *error);
 
 }  // namespace host
