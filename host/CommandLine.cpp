@@ -93,15 +93,6 @@ bool TakeAnimation(HostOptions &o, const QString &, const QString &value, QStrin
     return true;
 }
 
-bool TakeWorkerJob(HostOptions &o, const QString &, const QString &value, QString *error) {
-    if (value.count(QLatin1Char('\n')) != 2) {
-        *error = QStringLiteral("--worker-job takes LABEL, INPUT and OUTPUT on three lines");
-        return false;
-    }
-    o.workerJobs << value;
-    return true;
-}
-
 bool TakeSeed(HostOptions &o, const QString &, const QString &value, QString *error) {
     bool ok = false;
     const qint64 seed = value.toLongLong(&ok);
@@ -145,7 +136,6 @@ constexpr Option kOptions[] = {
     {"--batch", nullptr, nullptr, TurnOn<&HostOptions::batch>, nullptr},
     {"--list-controls", nullptr, nullptr, TurnOn<&HostOptions::listControls>, nullptr},
     {"--list-looks", nullptr, nullptr, TurnOn<&HostOptions::listLooks>, nullptr},
-    {"--worker-job", nullptr, "JOB", TakeWorkerJob, nullptr},  // set by the parent process only
     {"--output", "-o", "OUT", TakeOutput,
      "the result: a file for one input, a folder for several (made if missing; each result keeps its input's "
      "file name)"},
@@ -235,7 +225,7 @@ QString CheckCombination(const HostOptions &o) {
     if (o.batch) {
         if (!o.workerJobs.isEmpty()) {
             if (!o.inputs.isEmpty() || !o.output.isEmpty())
-                error = QStringLiteral("a worker takes its pictures from --worker-job only");
+                error = QStringLiteral("a worker takes its pictures from the main process only");
         } else if (o.inputs.isEmpty()) {
             error = QStringLiteral("--batch needs at least one input picture");
         } else if (o.output.isEmpty()) {
@@ -289,9 +279,10 @@ QString OptionsText() {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
+ParsedCommandLine ParseCommandLine(const QStringList &arguments, const QStringList &workerJobs) {
     ParsedCommandLine parsed;
     HostOptions &o = parsed.options;
+    o.workerJobs = workerJobs;
     bool onlyFiles = false;
     for (auto next = arguments.cbegin(); next != arguments.cend();) {
         const QString &argument = *next++;

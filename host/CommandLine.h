@@ -41,7 +41,7 @@ struct HostOptions {
     QString framesFolder;     // --frames DIR: the growth as PNG frames
     int frameCount = 48;      // --frame-count N: at most this many frames
     int jobs = 0;             // --jobs N: pictures painted at once in worker processes (0: one per core)
-    QStringList workerJobs;   // a worker's pictures, each "LABEL\nINPUT\nOUTPUT" (set by the parent process)
+    QStringList workerJobs;   // a worker's pictures, each "LABEL\nINPUT\nOUTPUT" (from the main process)
     QString tile;
     QString module;
     std::optional<qint64> seed;
@@ -54,8 +54,9 @@ struct ParsedCommandLine {
     QString error;  // empty when the command line is sound
 };
 
-// Parses the arguments after the program name.
-ParsedCommandLine ParseCommandLine(const QStringList &arguments);
+// Parses the arguments after the program name; a worker's pictures come from its main process
+// (WorkerPool.h), never from the command line.
+ParsedCommandLine ParseCommandLine(const QStringList &arguments, const QStringList &workerJobs = {});
 
 // The text of --help.
 QString UsageText();

@@ -2,22 +2,28 @@
 #include "WorkerPool.h"
 
 #include "FileNames.h"
+#include "SafeWriter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
 namespace {
 
-// The command line of one worker: the job's settings and its pictures.
-QStringList WorkerArguments(const HostOptions &o, const QString &modulePath, const QList<WorkerJob> &jobs,
-                            const QList<qsizetype> &mine) {
+// The command line of one worker: the job's settings.
+QStringList WorkerArguments(const HostOptions &o, const QString &modulePath) {
     QStringList a{QStringLiteral("--batch"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--module"),
                   modulePath};
     for (const QString &preset : o.presets) a << QStringLiteral("--preset") << preset;
@@ -31,12 +37,18 @@ QStringList WorkerArguments(const HostOptions &o, const QString &modulePath, con
     if (o.overwrite) a << QStringLiteral("--overwrite");
     if (o.timings) a << QStringLiteral("--timings");
     if (o.quiet) a << QStringLiteral("--quiet");
-    for (qsizetype job : mine)
-        a << QStringLiteral("--worker-job")
-          << jobs[job].label + QLatin1Char('\n') + jobs[job].input + QLatin1Char('\n') + jobs[job].output;
-    QStringList hex{QString::fromLatin1(kWorkerArgumentsMarker)};
+    QStringList hex{QString::fromLatin1(kWorkerArgumentsMarker), QString::number(QCoreApplication::applicationPid())};
     for (const QString &argument : a) hex << QString::fromLatin1(NativeName(argument).toHex());
     return hex;
+}
+
+// A worker's pictures for its standard input: a line each, the hex of label, input and output.
+QByteArray WorkerInput(const QList<WorkerJob> &jobs, const QList<qsizetype> &mine) {
+    QByteArray text;
+    for (qsizetype job : mine)
+        text += NativeName(jobs[job].label).toHex() + ' ' + NativeName(jobs[job].input).toHex() + ' ' +
+                NativeName(jobs[job].output).toHex() + '\n';
+    return text;
 }
 
 void Write(const QByteArray &text) {
@@ -75,9 +87,8 @@ private:
         auto worker = std::make_shared<Worker>();
         worker->jobs = mine;
         process->setProgram(QCoreApplication::applicationFilePath());
-        process->setArguments(WorkerArguments(options_, modulePath_, jobs_, mine));
+        process->setArguments(WorkerArguments(options_, modulePath_));
         process->setProcessChannelMode(QProcess::MergedChannels);
-        process->setStandardInputFile(QProcess::nullDevice());
         QObject::connect(process, &QProcess::readyRead, &loop_, [this, process, worker] { Take(process, *worker); });
         QObject::connect(process, &QProcess::finished, &loop_,
                          [this, process, worker](int exitCode, QProcess::ExitStatus status) {
@@ -89,6 +100,8 @@ private:
                          });
         ++running_;
         process->start();
+        process->write(WorkerInput(jobs_, mine));
+        process->closeWriteChannel();
     }
 
     // Passes on every picture the worker has finished, as one block each.
@@ -115,6 +128,11 @@ private:
         worker.over = true;
         Take(process, worker);
         Write(worker.pending);
+        // A worker that was killed leaves its temporary files beside its results.
+        QStringList folders;
+        for (qsizetype job : worker.jobs) folders << QFileInfo(jobs_[job].output).path();
+        folders.removeDuplicates();
+        RemoveTemporariesOfEndedProcesses(folders);
         for (qsizetype job : worker.jobs) {
             if (codes_[job] >= 0) continue;
             // A worker that stopped before a picture: its own message says why, or it died.
@@ -140,6 +158,37 @@ private:
     QEventLoop loop_;
 };
 
+// Whether the process `parent` runs the program file this process runs.
+bool SameProgram(pid_t parent) {
+    struct stat self {
+    }, other{};
+    const QByteArray parentProgram = "/proc/" + QByteArray::number(parent) + "/exe";
+    return ::stat("/proc/self/exe", &self) == 0 && ::stat(parentProgram.constData(), &other) == 0 &&
+           self.st_dev == other.st_dev && self.st_ino == other.st_ino;
+}
+
+// Reads the worker's pictures from its standard input, to its end.
+bool ReadWorkerInput(QStringList *jobs) {
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        text.append(buffer, got);
+    }
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty()) continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3) return false;
+        QStringList parts;
+        for (const QByteArray &field : fields) parts << NameFromNative(QByteArray::fromHex(field));
+        *jobs << parts.join(QLatin1Char('\n'));
+    }
+    return !jobs->isEmpty();
+}
+
 }  // namespace
 
 bool UsesWorkers(const HostOptions &options, qsizetype pictures) {
@@ -149,6 +198,28 @@ bool UsesWorkers(const HostOptions &options, qsizetype pictures) {
 
 int RunInWorkers(const HostOptions &options, const QString &modulePath, const QList<WorkerJob> &jobs) {
     return Pool(options, modulePath, jobs).Run();
+}
+
+WorkerRole TakeWorkerRole(int argc, char **argv, QStringList *arguments, QStringList *jobs, QString *error) {
+    if (argc < 2 || QByteArray(argv[1]) != kWorkerArgumentsMarker) return WorkerRole::kNone;
+    *error = QStringLiteral("%1 is for the worker processes morvalen-host starts itself (see --jobs)")
+                 .arg(QLatin1String(kWorkerArgumentsMarker));
+    bool numeric = false;
+    const pid_t parent = argc > 2 ? static_cast<pid_t>(QByteArray(argv[2]).toInt(&numeric)) : 0;
+    if (!numeric || parent <= 1) return WorkerRole::kRefused;
+    // From here on the system ends this process when its parent ends; a parent that ended before
+    // is no longer its parent.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    struct stat input {};
+    if (::getppid() != parent || !SameProgram(parent) || ::fstat(0, &input) != 0 || !S_ISFIFO(input.st_mode))
+        return WorkerRole::kRefused;
+    for (int i = 3; i < argc; ++i) *arguments << NameFromNative(QByteArray::fromHex(QByteArray(argv[i])));
+    if (!ReadWorkerInput(jobs)) {
+        *error = QStringLiteral("the worker's pictures did not come through its standard input");
+        return WorkerRole::kRefused;
+    }
+    error->clear();
+    return WorkerRole::kWorker;
 }
 
 }  // namespace host

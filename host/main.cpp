@@ -5,6 +5,7 @@
 #include "EffectModule.h"
 #include "FileNames.h"
 #include "MainWindow.h"
+#include "SafeWriter.h"
 #include "WorkerPool.h"
 
 #include <QApplication>
@@ -28,14 +29,19 @@ void HeadlessMessages(QtMsgType type, const QMessageLogContext &, const QString 
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    QStringList arguments;
-    // A worker of --jobs gets its arguments as hex of their bytes: a file name that is not valid
-    // UTF-8 would not pass through the process launcher otherwise.
-    const bool hexArguments = argc > 1 && QByteArray(argv[1]) == host::kWorkerArgumentsMarker;
-    for (int i = hexArguments ? 2 : 1; i < argc; ++i)
-        arguments << host::NameFromNative(hexArguments ? QByteArray::fromHex(QByteArray(argv[i]))
-                                                       : QByteArray(argv[i]));
-    const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments);
+    host::InstallTemporaryCleanup();
+    QStringList arguments, workerJobs;
+    QString refusal;
+    switch (host::TakeWorkerRole(argc, argv, &arguments, &workerJobs, &refusal)) {
+        case host::WorkerRole::kNone:
+            for (int i = 1; i < argc; ++i) arguments << host::NameFromNative(QByteArray(argv[i]));
+            break;
+        case host::WorkerRole::kWorker: break;
+        case host::WorkerRole::kRefused:
+            std::fprintf(stderr, "morvalen-host: error: %s\n", qPrintable(refusal));
+            return host::kExitUsage;
+    }
+    const host::ParsedCommandLine parsed = host::ParseCommandLine(arguments, workerJobs);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "morvalen-host: error: %s\nTry 'morvalen-host --help'.\n", qPrintable(parsed.error));
         return host::kExitUsage;

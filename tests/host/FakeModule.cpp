@@ -2,7 +2,8 @@
 // named like the real one, with one control of every kind the host automates. "Run" asks for
 // requests 1 to 7, checks every answer the way a module relies on it, and inverts the output
 // picture (or paints the contour map into it when the host has one). Built three ways: complete,
-// without PPI_Svc (FAKE_WITHOUT_SVC) and reporting another protocol version (FAKE_VERSION).
+// without PPI_Svc (FAKE_WITHOUT_SVC) and reporting another protocol version (FAKE_VERSION). With
+// FAKE_MODULE_RUN_MS set, a run takes that many milliseconds, for tests of what happens meanwhile.
 #include "HostProtocol.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -249,6 +251,7 @@ private:
         stage_->setText(QStringLiteral("Infecting..."));
         stage_->repaint();
         callback_(context_, RequestSeedingDone, 0, 0);
+        if (const int delay = qEnvironmentVariableIntValue("FAKE_MODULE_RUN_MS"); delay > 0) QThread::msleep(delay);
         WorkImage *out = output->image;
         for (int y = 0; y < height; ++y) {
             uint8_t *row = out->imageData + y * out->widthStep;
