@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -256,15 +257,52 @@ QString CheckTga(const Bytes &b) {
     return {};
 }
 
-// Chunks from the signature to a whole IEND chunk.
+// The bytes of filtered rows a PNG header asks for: each row of each pass with its filter byte;
+// 0 when the header is not one libpng would take.
+uint64_t FilteredBytes(const Bytes &b) {
+    if (!b.Has(8, 8 + 13) || b.Number(8, 4, true) != 13 || b.Number(12, 4, true) != 0x49484452) return 0;  // "IHDR"
+    const uint64_t width = b.Number(16, 4, true), height = b.Number(20, 4, true);
+    const uint64_t depth = b.U8(24), colourType = b.U8(25), interlaced = b.U8(28);
+    constexpr uint64_t kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || colourType > 6 ||
+        kSamples[colourType] == 0 || depth == 0 || depth > 16)
+        return 0;
+    const uint64_t bits = depth * kSamples[colourType];
+    struct Pass {
+        uint64_t x, y, dx, dy;
+    };
+    constexpr Pass kWhole[1] = {{0, 0, 1, 1}};
+    constexpr Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const Pass &pass : interlaced != 0 ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole)) {
+        const uint64_t columns = width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+        const uint64_t rows = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+        if (columns > 0) total += rows * ((columns * bits + 7) / 8 + 1);
+    }
+    return total;
+}
+
+// Chunks from the signature to a whole IEND chunk, with pixel data enough for the rows the header
+// asks for: deflate makes at most 1032 bytes of 1, so less would end before the last row, as
+// libpng finds only after the picture's memory is taken.
 QString CheckPng(const Bytes &b) {
-    uint64_t at = 8;
+    constexpr uint64_t kMostInflated = 1032;
+    uint64_t at = 8, pixelData = 0;
     while (b.Has(at, 8)) {
         const uint64_t length = b.Number(at, 4, true);
-        const bool end = b.Number(at + 4, 4, true) == 0x49454E44;  // "IEND"
+        const uint64_t type = b.Number(at + 4, 4, true);
         at += 12 + length;
         if (at > b.Size()) break;
-        if (end) return {};
+        if (type == 0x49444154) pixelData += length;  // "IDAT"
+        if (type != 0x49454E44) continue;             // "IEND"
+        const uint64_t needed = FilteredBytes(b);
+        if (needed / kMostInflated > pixelData)
+            return QStringLiteral("its pixel data (%1 bytes) is too little for the %2 x %3 pixels it claims")
+                .arg(pixelData)
+                .arg(b.Number(16, 4, true))
+                .arg(b.Number(20, 4, true));
+        return {};
     }
     return QStringLiteral("the file ends before its end chunk");
 }

@@ -324,6 +324,36 @@ QImage DecodeAlongside(const QByteArray &bytes, const spng_ihdr &header) {
     return picture;
 }
 
+// Whether the pixel data's zlib stream, read through every chunk of pixel data in turn, ends with
+// its checksum intact. libspng stops reading once it has the rows, and would take a stream cut
+// short or a wrong checksum; what follows the stream's end is ignored, as libpng ignores it.
+bool StreamEnds(const QByteArray &bytes) {
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto size = static_cast<uint64_t>(bytes.size());
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&stream, inflateEnd);
+    std::vector<uchar> scratch(size_t{64} << 10);
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const uint64_t length = BigEndian(data + at);
+        if (length > size - at - 12) return false;
+        if (BigEndian(data + at + 4) == ChunkType("IDAT")) {
+            stream.next_in = const_cast<uchar *>(data + at + 8);
+            stream.avail_in = static_cast<uInt>(length);
+            while (stream.avail_in > 0) {
+                stream.next_out = scratch.data();
+                stream.avail_out = static_cast<uInt>(scratch.size());
+                const int status = inflate(&stream, Z_NO_FLUSH);
+                if (status == Z_STREAM_END) return true;
+                if (status != Z_OK && status != Z_BUF_ERROR) return false;
+                if (status == Z_BUF_ERROR && stream.avail_out != 0) break;
+            }
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
 struct FreeContext {
     void operator()(spng_ctx *context) const { spng_ctx_free(context); }
 };
@@ -412,7 +442,10 @@ QImage DecodePngDirectly(const QByteArray &bytes, double maxPixels) {
     spng_plte palette{};
     if (const int status = spng_get_plte(context.get(), &palette); status != 0 && status != SPNG_ECHUNKAVAIL) return {};
     QImage picture = DecodeAlongside(bytes, header);
-    if (picture.isNull()) picture = DecodeByRows(context.get(), header);
+    if (picture.isNull()) {
+        picture = DecodeByRows(context.get(), header);
+        if (!picture.isNull() && !StreamEnds(bytes)) return {};
+    }
     if (picture.isNull() || !ApplyMetadata(context.get(), &picture)) return {};
     return picture;
 }

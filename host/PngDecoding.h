@@ -15,7 +15,8 @@ namespace host {
 bool HasDirectPngDecoding();
 
 // The whole picture, or a null one when the file is not of that kind or anything in it is amiss
-// (a checksum, data that ends early or does not inflate): Qt's reader and the damage checks then
+// (a checksum, data that ends early, does not inflate, or a zlib stream that does not end with its
+// checksum, all of which libpng refuses): Qt's reader and the damage checks then
 // decide, as for every other file. A picture of more than `maxPixels` pixels is not allocated: that
 // answer too is a null picture (Qt's reader may not be able to tell the size of a damaged file).
 QImage DecodePngDirectly(const QByteArray &bytes, double maxPixels);

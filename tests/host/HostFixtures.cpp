@@ -6,8 +6,17 @@
 #include <QImageWriter>
 #include <QProcess>
 
+#include <cerrno>
 #include <random>
 #include <vector>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace host_testing {
 
@@ -72,6 +81,54 @@ ProgramRun RunHost(const QStringList &arguments, const QStringList &environment)
 ProgramRun RunShell(const QString &script, const QStringList &arguments) {
     return Run(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments,
                {});
+}
+
+StartedHost::StartedHost(const QStringList &arguments, const QStringList &environment, const QString &messages) {
+    std::vector<QByteArray> words{QByteArrayLiteral(HOST_PROGRAM)};
+    for (const QString &argument : arguments) words.push_back(QFile::encodeName(argument));
+    std::vector<QByteArray> variables;
+    for (char **variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
+    for (const QString &setting : environment) variables.push_back(setting.toUtf8());
+    std::vector<char *> argv, envp;
+    for (QByteArray &word : words) argv.push_back(word.data());
+    for (QByteArray &variable : variables) envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const QByteArray log = QFile::encodeName(messages);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), envp.data()) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+}
+
+StartedHost::~StartedHost() {
+    if (pid_ <= 0 || waited_) return;
+    ::kill(pid_, SIGKILL);
+    Wait();
+}
+
+int StartedHost::Wait(long *peakKilobytes) {
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    waited_ = true;
+    if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
+    return status;
 }
 
 QStringList WritableSuffixesOfHost() {

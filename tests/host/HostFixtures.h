@@ -37,6 +37,25 @@ ProgramRun RunHost(const QStringList &arguments, const QStringList &environment)
 // Runs a /bin/sh script with the arguments as $1, $2, ...; $HOST is morvalen-host.
 ProgramRun RunShell(const QString &script, const QStringList &arguments);
 
+// morvalen-host started in the background with every signal at its default, as a shell starts a
+// program in the foreground, and these environment variables ("NAME=VALUE") added; its standard
+// output and error go to the file `messages`. Killed and waited for if the test has not.
+class StartedHost {
+public:
+    StartedHost(const QStringList &arguments, const QStringList &environment, const QString &messages);
+    ~StartedHost();
+    StartedHost(const StartedHost &) = delete;
+    StartedHost &operator=(const StartedHost &) = delete;
+
+    int Pid() const { return pid_; }
+    // The status waitpid gives; `peakKilobytes`, when given, receives the most memory it held.
+    int Wait(long *peakKilobytes = nullptr);
+
+private:
+    int pid_ = -1;
+    bool waited_ = false;
+};
+
 // A GIF file of the picture's grey levels (any format; 256 grey palette entries), written with
 // uncompressed LZW codes so that tests can cut and damage it at known places.
 QByteArray GifFile(const QImage &picture);

@@ -9,9 +9,15 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+#include <sys/wait.h>
 
 namespace {
 
@@ -199,6 +205,32 @@ TEST(PngDecoding, PixelDataAsQtsReaderReadsIt) {
     }
 }
 
+// The filtered rows of a PNG deflated again, ending with a sync flush instead of the stream's last
+// block and checksum.
+QByteArray Unfinished(const QByteArray &png) {
+    const qsizetype data = ChunkAt(png, "IDAT") + 8;
+    const QByteArray compressed = png.mid(data, png.mid(data - 8, 4).toHex().toUInt(nullptr, 16));
+    const auto width = png.mid(16, 4).toHex().toUInt(nullptr, 16), height = png.mid(20, 4).toHex().toUInt(nullptr, 16);
+    QByteArray rows(static_cast<qsizetype>(height * (width * 3 + 1)), '\0');
+    uLongf rowBytes = static_cast<uLongf>(rows.size());
+    if (uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowBytes,
+                   reinterpret_cast<const Bytef *>(compressed.constData()),
+                   static_cast<uLong>(compressed.size())) != Z_OK ||
+        rowBytes != static_cast<uLongf>(rows.size()))
+        return {};
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(rows.size())) + 64), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(rows.constData()));
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_SYNC_FLUSH);
+    out.truncate(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
     const QByteArray png = WrittenByQt(host_testing::NoisePicture(40, 30, 4));
     const qsizetype data = ChunkAt(png, "IDAT") + 8;
@@ -211,6 +243,26 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
     resealed.replace(data - 8, length + 12, Chunk("IDAT", flipped.mid(data, length)));
     QByteArray cutStream = png;
     cutStream.replace(data - 8, length + 12, Chunk("IDAT", png.mid(data, length / 2)));
+    const auto withStream = [&](const QByteArray &stream) {
+        return QByteArray(png).replace(data - 8, length + 12, Chunk("IDAT", stream));
+    };
+    std::vector<std::pair<std::string, QByteArray>> zlibDamage;
+    // Cut short by up to 6 bytes: the checksum of the stream (4 bytes) and the end of its last block.
+    for (int cut = 1; cut <= 6; ++cut)
+        zlibDamage.emplace_back("a stream cut " + std::to_string(cut) + " bytes short",
+                                withStream(png.mid(data, length - cut)));
+    QByteArray wrongChecksum = png.mid(data, length);
+    wrongChecksum[length - 1] = static_cast<char>(wrongChecksum[length - 1] ^ 1);
+    zlibDamage.emplace_back("a stream whose checksum is wrong", withStream(wrongChecksum));
+    const QByteArray unfinished = Unfinished(png);
+    ASSERT_GT(unfinished.size(), 100);
+    zlibDamage.emplace_back("a stream without its last block", withStream(unfinished));
+    for (const auto &[name, bytes] : zlibDamage) {
+        EXPECT_TRUE(host::DecodePngDirectly(bytes, 1e8).isNull()) << name;
+        const host::DecodedPicture decoded = host::DecodePicture(bytes, QStringLiteral("picture.png"), 100);
+        EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
+        EXPECT_TRUE(host_testing::ReadByQt(bytes, "png").isNull()) << name << ": Qt's reader refuses it too";
+    }
     for (const auto &[name, bytes] :
          {std::pair{"data whose checksum fails", flipped},
           std::pair{"intact data whose checksum fails", WithBadChecksum(png, "IDAT")},
@@ -225,6 +277,35 @@ TEST(PngDecoding, DamageIsRefusedAsByQtsReader) {
         EXPECT_EQ(decoded.outcome, DecodeOutcome::kDamaged) << name;
         EXPECT_TRUE(decoded.picture.isNull()) << name;
     }
+}
+
+// A file of a few hundred bytes whose header claims 10000 x 10000 pixels (within the budget of 100
+// megapixels) holds too little pixel data for them: it is refused before the picture's memory is
+// taken, as the peak memory of the program shows beside that of a small picture's.
+TEST(PngDecoding, ATinyFileClaimingAHugePictureIsRefusedBeforeItsMemoryIsTaken) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray stream = Zlib(FilteredRows(37, 12, {0, 1, 2, 3, 4}));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int exitCode;
+    } files[] = {{"small.png", PngOfRows(37, 12, stream), 0}, {"huge.png", PngOfRows(10000, 10000, stream), 3}};
+    long peak[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.filePath(QString::fromLatin1(files[i].name));
+        ASSERT_TRUE(host_testing::WriteFile(path, files[i].bytes));
+        host_testing::StartedHost host(
+            {QStringLiteral("--batch"), path, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.png")),
+             QStringLiteral("--overwrite"), QStringLiteral("--module"), QStringLiteral(FAKE_MODULE)},
+            {}, dir.filePath(QStringLiteral("messages")));
+        const int status = host.Wait(&peak[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == files[i].exitCode)
+            << files[i].name << ": " << host_testing::ReadFile(dir.filePath(QStringLiteral("messages"))).constData();
+    }
+    EXPECT_TRUE(host_testing::ReadFile(dir.filePath(QStringLiteral("messages")))
+                    .contains("too little for the 10000 x 10000 pixels"));
+    EXPECT_LT(peak[1], peak[0] + 100 * 1024) << "kilobytes at most: " << peak[0] << " and " << peak[1];
 }
 
 }  // namespace

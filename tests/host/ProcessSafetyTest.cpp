@@ -18,77 +18,13 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <string>
-#include <vector>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using host_testing::ProgramRun;
 
 namespace {
-
-// morvalen-host started in the background with every signal at its default, as a shell starts a
-// program in the foreground; its messages go to a file.
-class Started {
-public:
-    Started(const QStringList &arguments, const QStringList &environment, const QString &messages) {
-        std::vector<QByteArray> words{QByteArrayLiteral(HOST_PROGRAM)};
-        for (const QString &argument : arguments) words.push_back(QFile::encodeName(argument));
-        std::vector<QByteArray> variables;
-        for (char **variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
-        for (const QString &setting : environment) variables.push_back(setting.toUtf8());
-        std::vector<char *> argv, envp;
-        for (QByteArray &word : words) argv.push_back(word.data());
-        for (QByteArray &variable : variables) envp.push_back(variable.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        const QByteArray log = QFile::encodeName(messages);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, 1, 2);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t all, none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid_, argv[0], &files, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&files);
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~Started() {
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            Wait();
-        }
-    }
-    Started(const Started &) = delete;
-    Started &operator=(const Started &) = delete;
-
-    pid_t Pid() const { return pid_; }
-    // The status waitpid gives.
-    int Wait() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        waited_ = true;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
 
 bool WaitFor(const std::function<bool()> &condition, int milliseconds) {
     QElapsedTimer clock;
@@ -159,9 +95,9 @@ TEST_F(ProcessSafety, ASignalWhileAResultIsWrittenEndsTheProgramAndLeavesNoTempo
         SCOPED_TRACE(strsignal(signal));
         const QString out = Path(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
-        Started host(Batch({input, QStringLiteral("-o"), out + QStringLiteral("/result.png"),
-                            QStringLiteral("--png-level"), QStringLiteral("9")}),
-                     {}, Path(QStringLiteral("messages")));
+        host_testing::StartedHost host(Batch({input, QStringLiteral("-o"), out + QStringLiteral("/result.png"),
+                                              QStringLiteral("--png-level"), QStringLiteral("9")}),
+                                       {}, Path(QStringLiteral("messages")));
         ASSERT_GT(host.Pid(), 0);
         ASSERT_TRUE(WaitFor([&] { return !Temporaries(out).isEmpty(); }, 60000)) << "no result was being written";
         ::kill(host.Pid(), signal);
@@ -174,10 +110,11 @@ TEST_F(ProcessSafety, ASignalWhileAResultIsWrittenEndsTheProgramAndLeavesNoTempo
 
 TEST_F(ProcessSafety, TheTemporaryFileOfAKilledWorkerIsRemovedByTheMainProcess) {
     const QString out = Path(QStringLiteral("out"));
-    Started host(Batch({NoisePpm(QStringLiteral("a.ppm"), 1600), NoisePpm(QStringLiteral("b.ppm"), 1601),
-                        QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--png-level"),
-                        QStringLiteral("9"), QStringLiteral("-o"), out}),
-                 {}, Path(QStringLiteral("messages")));
+    host_testing::StartedHost host(
+        Batch({NoisePpm(QStringLiteral("a.ppm"), 1600), NoisePpm(QStringLiteral("b.ppm"), 1601),
+               QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("--png-level"), QStringLiteral("9"),
+               QStringLiteral("-o"), out}),
+        {}, Path(QStringLiteral("messages")));
     ASSERT_GT(host.Pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return !Temporaries(out).isEmpty(); }, 60000)) << "no result was being written";
     // The temporary file's name carries the process that writes it.
@@ -203,9 +140,9 @@ TEST_F(ProcessSafety, WorkersEndWithTheirMainProcessAndWriteNothingAfter) {
         SCOPED_TRACE(strsignal(signal));
         const QString out = Path(QStringLiteral("out%1").arg(signal));
         // Quiet: a worker that prints into the pipe of a main process gone ends at its next message.
-        Started host(Batch(inputs + QStringList{QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("-q"),
-                                                QStringLiteral("-o"), out}),
-                     {QStringLiteral("FAKE_MODULE_RUN_MS=2000")}, Path(QStringLiteral("messages")));
+        host_testing::StartedHost host(Batch(inputs + QStringList{QStringLiteral("--jobs"), QStringLiteral("2"),
+                                                                  QStringLiteral("-q"), QStringLiteral("-o"), out}),
+                                       {QStringLiteral("FAKE_MODULE_RUN_MS=2000")}, Path(QStringLiteral("messages")));
         ASSERT_GT(host.Pid(), 0);
         QList<pid_t> workers;
         ASSERT_TRUE(WaitFor(
@@ -231,7 +168,7 @@ QString StartOf(pid_t pid) { return ProcessStatus(pid).value(19); }
 TEST_F(ProcessSafety, ALaterWriteRemovesOnlyTemporaryFilesOfEndedProcesses) {
     const QString out = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
-    Started ended({QStringLiteral("--version")}, {}, Path(QStringLiteral("version")));
+    host_testing::StartedHost ended({QStringLiteral("--version")}, {}, Path(QStringLiteral("version")));
     ASSERT_GT(ended.Pid(), 0);
     ended.Wait();
     const QString self = QString::number(::getpid()), start = StartOf(::getpid());
