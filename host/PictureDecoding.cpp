@@ -167,6 +167,22 @@ Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned c
     return attempt;
 }
 
+// The format whose reader takes the content: the suffix's (`hint`) when its reader recognises the
+// content, which settles formats without a signature of their own, else the one the content
+// shows. Empty when no reader recognises it.
+QByteArray FormatOf(const QByteArray &bytes, const QByteArray &hint) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!hint.isEmpty()) {
+        QImageReader reader(&buffer, hint);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.canRead()) return reader.format();
+        buffer.seek(0);
+    }
+    return QImageReader::imageFormat(&buffer);
+}
+
 }  // namespace
 
 QString OverBudgetProblem(int width, int height, double maxMegapixels) {
@@ -185,15 +201,18 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
         return result;
     };
     if (bytes.isEmpty()) return refuse(DecodeOutcome::kNotAPicture, QStringLiteral("empty file"));
-    const QByteArray hint = QFileInfo(nameHint).suffix().toLower().toLatin1();
+    const QByteArray format = FormatOf(bytes, QFileInfo(nameHint).suffix().toLower().toLatin1());
+    if (format.isEmpty()) {
+        QStringList tried;
+        for (const QByteArray &known : QImageReader::supportedImageFormats()) tried << QString::fromLatin1(known);
+        return refuse(DecodeOutcome::kNotAPicture,
+                      QStringLiteral("not a picture this host can read: its content is none of %1")
+                          .arg(tried.join(QStringLiteral(", "))));
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, hint);
-    if (!reader.canRead())
-        return refuse(DecodeOutcome::kNotAPicture,
-                      QStringLiteral("not a picture this host can read (%1)").arg(reader.errorString()));
-    const QByteArray format = reader.format();
+    QImageReader reader(&buffer, format);
     // The structure first: reading the size walks the chunks before the pixels, and a reader told
     // by a damaged file that a chunk is a gigabyte long allocates that gigabyte.
     if (const QString damage = FindStructuralDamage(format, bytes); !damage.isEmpty())

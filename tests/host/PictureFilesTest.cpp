@@ -112,6 +112,26 @@ TEST(PictureDecoding, EveryFormatDecodesWholeAndRefusesEveryCut) {
     }
 }
 
+// The content decides which reader takes a file, whatever its suffix says; content that no reader
+// recognises is refused with the formats tried. (TGA, which has no signature, is known by its
+// suffix alone.)
+TEST(PictureDecoding, TheContentDecidesWhateverTheSuffixSays) {
+    for (const FormatSample &sample : WholeFiles()) {
+        if (QByteArray(sample.name) == "tga") continue;
+        for (const char *name :
+             {"picture.jpg", "picture.png", "picture.gif", "picture.ppm", "picture.bmp", "picture"}) {
+            const host::DecodedPicture decoded = host::DecodePicture(sample.bytes, QString::fromLatin1(name), 100);
+            EXPECT_EQ(decoded.outcome, DecodeOutcome::kDecoded)
+                << sample.name << " as " << name << ": " << decoded.problem.toStdString();
+        }
+    }
+    const host::DecodedPicture unknown = host::DecodePicture("not a picture\n", QStringLiteral("notes.png"), 100);
+    EXPECT_EQ(unknown.outcome, DecodeOutcome::kNotAPicture);
+    EXPECT_TRUE(unknown.problem.contains(QLatin1String("its content is none of")) &&
+                unknown.problem.contains(QLatin1String("png")) && unknown.problem.contains(QLatin1String("jpeg")))
+        << unknown.problem.toStdString();
+}
+
 TEST(PictureDecoding, GifPixelsComeThroughExactly) {
     const QImage picture = host_testing::NoisePicture(300, 7, 4).convertToFormat(QImage::Format_Grayscale8);
     const host::DecodedPicture decoded = host::DecodePicture(host_testing::GifFile(picture), QString(), 100);
