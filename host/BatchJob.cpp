@@ -11,6 +11,7 @@
 #include "PictureFiles.h"
 #include "WorkerPool.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -236,6 +237,13 @@ int WriteGrowth(PanelAutomation &panel, HostSession &session, const QImage &orig
                   .arg(recorded)
                   .arg(clock.elapsed()));
     return kExitOk;
+}
+
+// A click on a disabled Run does nothing, and the stage label would still show how the last run
+// ended: the job says so before it clicks.
+bool RunDisabled(PanelAutomation &panel) {
+    const auto *run = panel.Window()->findChild<QAbstractButton *>(QStringLiteral("btnRun"));
+    return run != nullptr && !run->isEnabled();
 }
 
 double Pixels(QSize size) { return static_cast<double>(size.width()) * size.height(); }
@@ -514,6 +522,12 @@ int BatchRun::RunModule(QImage picture, const PictureJob &job, QImage *original,
     if (original != nullptr) *original = picture.copy();
     session_.SetPicture(std::exchange(picture, QImage()));
     times->convert = std::chrono::nanoseconds(clock.nsecsElapsed());
+    if (RunDisabled(panel_)) {
+        ReportWrite();
+        Fail(QStringLiteral("%1: the tool window's Run button (btnRun) is disabled; nothing ran").arg(job.input));
+        Note(kExitNoResult);
+        return kExitNoResult;
+    }
     session_.ResetServingTime();
     const int runsBefore = session_.CompletedRuns();
     clock.restart();

@@ -186,6 +186,18 @@ TEST_F(BatchProgram, BadInputGivesAClearMessageADistinctExitAndNoOutput) {
     EXPECT_EQ(host_testing::ReadFile(Path("in.png")), before) << "the input is never overwritten";
 }
 
+// A click on a disabled Run paints nothing; the message says so rather than quoting how the stage
+// label last ended ("Ready").
+TEST_F(BatchProgram, ADisabledRunIsNamedAsTheReason) {
+    const ProgramRun run = Batch({Path("in.png"), QStringLiteral("-o"), Path("out.png"), QStringLiteral("--set"),
+                                  QStringLiteral("btnRun.enabled=0")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("in.png: the tool window's Run button (btnRun) is disabled")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("Ready"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out.png")));
+}
+
 TEST_F(BatchProgram, EveryOutputIsCheckedBeforeAnythingRuns) {
     QDir folder(dir.path());
     for (const char *name : {"a", "b", "taken", "taken-too"}) ASSERT_TRUE(folder.mkdir(QString::fromLatin1(name)));
