@@ -155,7 +155,8 @@ constexpr Option kOptions[] = {
      "also write the painting as it grows, an animated WebP (one input; --quality applies, 100 is lossless); give "
      "--seed to make it repeatable"},
     {"--frames", nullptr, "DIR", Keep<&HostOptions::framesFolder>,
-     "also write the growth as DIR/frame-000.png, frame-001.png, ..."},
+     "also write the growth as DIR/frame-000.png, frame-001.png, ... (a folder that holds files takes --overwrite, "
+     "and the earlier frames there are then removed)"},
     {"--frame-count", nullptr, "N", TakeFrameCount,
      "at most N frames (2 to 1000, default 48) at evenly spaced sweeps from the seeded picture to the finished "
      "one, which is the last frame"},
@@ -175,7 +176,8 @@ constexpr Option kOptions[] = {
     {"--quality", nullptr, "N", TakeQuality, "JPEG and WebP quality, 0 to 100; default 90"},
     {"--effect", nullptr, nullptr, TurnOn<&HostOptions::openEffect>, "(editor) open the module's tool window at start"},
     {"--overwrite", nullptr, nullptr, TurnOn<&HostOptions::overwrite>,
-     "allow a result to replace an input picture, and in folder mode a file already there"},
+     "allow an output to replace a file the job reads (a picture, the tile, a preset), a result a file already in "
+     "its output folder, and the frames those in their folder"},
     {"--timings", nullptr, nullptr, TurnOn<&HostOptions::timings>,
      "print the time spent decoding, in the host, in the module and encoding"},
     {"--quiet", "-q", nullptr, TurnOn<&HostOptions::quiet>, "print only errors"},
@@ -326,8 +328,9 @@ Exit codes:
   2  bad usage: unknown option, missing value, unknown control, value out of range
   3  unreadable input: missing, unreadable, not a regular file, empty, truncated or corrupt
      picture or tile, or one over the pixel budget
-  4  unwritable output, an output that is not a regular file, two results for one file, or
-     a result that would replace an input (in folder mode any file) without --overwrite
+  4  unwritable output, an output that is not a regular file, two outputs for one file, or
+     an output that would replace a file the job reads (in folder mode any file, and frames
+     in a folder that holds files) without --overwrite
   5  module failure: missing, not a module, lacking an entry point, or opening no tool window
 )");
 }
