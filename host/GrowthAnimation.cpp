@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <dirent.h>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifdef MORVALEN_HAVE_WEBP
@@ -206,14 +208,18 @@ bool FrameFiles::Add(const GrowthFrame &frame, QString *error) {
 
 bool FrameFiles::Finish(QString *error) {
     if (count_ == 0) return true;
-    const QStringList names = QDir(folder_).entryList(QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch frame = FrameFileNames().match(name);
+    const QByteArray folder = NativeName(folder_);
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
+    if (!dir) {
+        *error = QStringLiteral("%1: cannot read the frame folder: %2").arg(folder_, SystemReason(errno));
+        return false;
+    }
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QRegularExpressionMatch frame = FrameFileNames().match(QString::fromLatin1(entry->d_name));
         if (!frame.hasMatch() || frame.captured(1).toInt() < count_) continue;
-        const QString path = QDir(folder_).filePath(name);
-        if (::unlink(NativeName(path).constData()) != 0 && errno != ENOENT) {
-            *error = QStringLiteral("%1: cannot remove this frame of an earlier recording: %2")
-                         .arg(path, SystemReason(errno));
+        if (::unlinkat(::dirfd(dir.get()), entry->d_name, 0) != 0 && errno != ENOENT) {
+            *error = QStringLiteral("%1/%2: cannot remove this frame of an earlier recording: %3")
+                         .arg(folder_, QString::fromLatin1(entry->d_name), SystemReason(errno));
             return false;
         }
     }

@@ -180,7 +180,14 @@ MountedOutcome InMountedFolder(bool readOnly, const QString &folder, const QStri
     if (child == 0) {
         ::close(pipe[0]);
         const QByteArray at = QFile::encodeName(folder);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // A user without the privilege gets a user namespace of its own too, where it may mount.
+        const QByteArray user = QByteArray::number(::getuid()), group = QByteArray::number(::getgid());
+        const bool own = ::unshare(CLONE_NEWNS) == 0 ||
+                         (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                          host_testing::WriteFile(QStringLiteral("/proc/self/setgroups"), "deny") &&
+                          host_testing::WriteFile(QStringLiteral("/proc/self/uid_map"), "0 " + user + " 1") &&
+                          host_testing::WriteFile(QStringLiteral("/proc/self/gid_map"), "0 " + group + " 1"));
+        if (!own || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", at.constData(), "tmpfs", 0, "size=8k") != 0)
             ::_exit(99);
         if (readOnly) {
@@ -245,7 +252,26 @@ QStringList Temporaries(const QString &folder) {
     return found;
 }
 
+// Makes a folder read-only by its permissions for as long as it lives, when that binds the user.
+class ReadOnlyByPermissions {
+public:
+    ReadOnlyByPermissions(bool wanted, const QString &folder) : folder_(QFile::encodeName(folder)) {
+        holds_ = wanted && ::geteuid() != 0 && ::chmod(folder_.constData(), 0555) == 0;
+    }
+    ~ReadOnlyByPermissions() {
+        if (holds_) ::chmod(folder_.constData(), 0755);
+    }
+    ReadOnlyByPermissions(const ReadOnlyByPermissions &) = delete;
+    ReadOnlyByPermissions &operator=(const ReadOnlyByPermissions &) = delete;
+    bool Holds() const { return holds_; }
+
+private:
+    QByteArray folder_;
+    bool holds_ = false;
+};
+
 TEST_F(OutputSafety, EveryKindOfFileInEveryKindOfPlace) {
+    QStringList skipped;
     for (int k = 0; k <= static_cast<int>(Kind::kSettings); ++k) {
         const auto kind = static_cast<Kind>(k);
         if (kind == Kind::kAnimation && !host::CanWriteAnimation()) continue;
@@ -266,41 +292,47 @@ TEST_F(OutputSafety, EveryKindOfFileInEveryKindOfPlace) {
                                                : host::WritePicture(picture, c.target, {}, error);
             };
 
-            bool written = false;
+            bool written = false, viaMount = mounted;
             QString message, listing;
             QByteArray content;
-            if (InProcess(kind)) {
-                if (mounted) {
-                    const MountedOutcome outcome =
-                        InMountedFolder(place == Place::kReadOnly, mountAt, c.target, writeInProcess);
-                    if (!outcome.ran) {
-                        ADD_FAILURE() << "no mount namespace here";
-                        continue;
-                    }
-                    written = outcome.written, message = outcome.error, listing = outcome.listing;
-                    content = outcome.content;
-                } else {
-                    written = writeInProcess(&message);
+            if (InProcess(kind) && mounted) {
+                const MountedOutcome outcome =
+                    InMountedFolder(place == Place::kReadOnly, mountAt, c.target, writeInProcess);
+                viaMount = outcome.ran;
+                written = outcome.written, message = outcome.error, listing = outcome.listing;
+                content = outcome.content;
+            } else if (mounted) {
+                const ProgramRun run = HostInMountedFolder(place == Place::kReadOnly, mountAt, c.target, c.arguments);
+                viaMount = run.exitCode != 99;
+                written = run.exitCode == 0, message = run.err;
+                listing = run.out.section(QLatin1Char('\n'), 0, 0);
+                content = run.out.section(QLatin1Char('\n'), 1).toUtf8();
+                if (viaMount) {
+                    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
                 }
-            } else {
-                const ProgramRun run =
-                    mounted ? HostInMountedFolder(place == Place::kReadOnly, mountAt, c.target, c.arguments)
-                            : host_testing::RunHost(c.arguments);
-                if (mounted && run.exitCode == 99) {
-                    ADD_FAILURE() << "no mount namespace here";
+            }
+            // Without a mount namespace a folder is read-only to everyone but the superuser by its
+            // permissions, and a full disk cannot be had.
+            const ReadOnlyByPermissions permissions(mounted && !viaMount && place == Place::kReadOnly, mountAt);
+            if (mounted && !viaMount) {
+                if (!permissions.Holds()) {
+                    skipped << QString::fromLatin1(Name(kind)) + QStringLiteral(", ") +
+                                   QString::fromLatin1(Name(place));
                     continue;
                 }
-                written = run.exitCode == 0;
-                message = run.err;
+                refusal = "Permission denied";
+                content = host_testing::ReadFile(c.target);
+            }
+            if (InProcess(kind) && !viaMount) {
+                written = writeInProcess(&message);
+            } else if (!viaMount) {
+                const ProgramRun run = host_testing::RunHost(c.arguments);
+                written = run.exitCode == 0, message = run.err;
                 EXPECT_EQ(run.exitCode, refusal != nullptr ? 4 : 0) << run.err.toStdString();
-                if (refusal != nullptr && place != Place::kFull) {
-                    EXPECT_FALSE(run.err.contains(QLatin1String("Seeding..."))) << "checked before anything runs";
-                    EXPECT_FALSE(QFileInfo::exists(c.result)) << "no result before the refusal";
-                }
-                if (mounted) {
-                    listing = run.out.section(QLatin1Char('\n'), 0, 0);
-                    content = run.out.section(QLatin1Char('\n'), 1).toUtf8();
-                }
+            }
+            if (!InProcess(kind) && refusal != nullptr && place != Place::kFull) {
+                EXPECT_FALSE(message.contains(QLatin1String("Seeding..."))) << "checked before anything runs";
+                EXPECT_FALSE(QFileInfo::exists(c.result)) << "no result before the refusal";
             }
             EXPECT_EQ(written, refusal == nullptr) << message.toStdString();
             if (refusal != nullptr) {
@@ -349,6 +381,8 @@ TEST_F(OutputSafety, EveryKindOfFileInEveryKindOfPlace) {
             EXPECT_FALSE(listing.contains(QLatin1String(".morvalen-host-"))) << listing.toStdString();
         }
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "no mount namespace here for: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace
