@@ -3,6 +3,7 @@
 #include "GrowthExport.h"
 
 #include "PanelAutomation.h"
+#include "SafeWriter.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -148,6 +149,10 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
         result.error = QObject::tr("there is no picture to paint");
         return result;
     }
+    // A file that cannot be written is found before the runs, not after them. The user chose it
+    // in a file dialog, which asked before replacing a file.
+    if (TargetSet targets(true); !targets.AddFile(request.path, QObject::tr("the animation"), true, &result.error))
+        return result;
     const SeedForExport seed(toolWindow);
     result.seed = seed.Seed();
 

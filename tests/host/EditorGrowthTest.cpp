@@ -219,17 +219,17 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp"))
                                            : dir.filePath(QStringLiteral("missing/grow.webp"));
 
-    // The first dialog is the export's progress; a failure is told in a message box after it.
+    // Cancel is clicked in the export's progress dialog; a file that cannot be written is told in a
+    // message box before any run.
     QString reported;
     DialogAnswer answer = GetParam().cancel ? DialogAnswer({[](QWidget *progress) {
         if (auto *cancel = progress->findChild<QAbstractButton *>(QStringLiteral("growthCancel"))) cancel->click();
     }})
-                                            : DialogAnswer({[](QWidget *) {},
-                                                            [&reported](QWidget *box) {
-                                                                if (auto *message = qobject_cast<QMessageBox *>(box))
-                                                                    reported = message->text();
-                                                                DialogAnswer::Click(QMessageBox::Ok)(box);
-                                                            }});
+                                            : DialogAnswer({[&reported](QWidget *box) {
+                                                  if (auto *message = qobject_cast<QMessageBox *>(box))
+                                                      reported = message->text();
+                                                  DialogAnswer::Click(QMessageBox::Ok)(box);
+                                              }});
     EXPECT_FALSE(editor->ExportGrowth({path, 48, 100}));
     if (GetParam().cancel) {
         ASSERT_TRUE(answer.Seen());
@@ -237,8 +237,10 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
         // it there, and no run follows.
         EXPECT_LE(editor->Session().CompletedRuns() - runsBefore, 1);
     } else {
-        ASSERT_EQ(answer.Answered(), 2);
-        EXPECT_TRUE(reported.contains(path)) << reported.toStdString();
+        ASSERT_EQ(answer.Answered(), 1);
+        EXPECT_TRUE(reported.contains(path) && reported.contains(QLatin1String("No such file or directory")))
+            << reported.toStdString();
+        EXPECT_EQ(editor->Session().CompletedRuns(), runsBefore);
     }
     EXPECT_TRUE(Snapshot() == before) << "the export changed the document or the tool window";
     EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(QLatin1Char(' ')).toStdString();
