@@ -14,7 +14,6 @@
 #include <cmath>
 #include <dirent.h>
 #include <memory>
-#include <fcntl.h>
 #include <unistd.h>
 
 #ifdef MORVALEN_HAVE_WEBP

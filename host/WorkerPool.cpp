@@ -22,7 +22,8 @@ namespace host {
 
 namespace {
 
-// The command line of one worker: the job's settings.
+// The command line of one worker: the job's settings, each argument as the hex of its bytes (a
+// file name that is not valid UTF-8 would not pass through the process launcher otherwise).
 QStringList WorkerArguments(const HostOptions &o, const QString &modulePath) {
     QStringList a{QStringLiteral("--batch"), QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--module"),
                   modulePath};
@@ -160,8 +161,8 @@ private:
 
 // Whether the process `parent` runs the program file this process runs.
 bool SameProgram(pid_t parent) {
-    struct stat self {
-    }, other{};
+    struct stat self {};
+    struct stat other {};
     const QByteArray parentProgram = "/proc/" + QByteArray::number(parent) + "/exe";
     return ::stat("/proc/self/exe", &self) == 0 && ::stat(parentProgram.constData(), &other) == 0 &&
            self.st_dev == other.st_dev && self.st_ino == other.st_ino;
