@@ -97,20 +97,24 @@ bool ApplyPreset(Settings &settings, const Preset &preset, std::string *error) {
 }
 
 std::string PresetText(const Settings &settings, const Settings &defaults, std::span<const std::string> comment) {
+    return PresetText(settings.List(), defaults.List(), comment);
+}
+
+std::string PresetText(std::span<const SettingItem> current, std::span<const SettingItem> defaults,
+                       std::span<const std::string> comment) {
     std::map<std::pair<int32_t, std::string>, std::string> initial;
     std::string initialSelection;
-    for (SettingItem &setting : defaults.List()) {
+    for (const SettingItem &setting : defaults) {
         if (setting.name == kSelectedRuleItemSetting)
-            initialSelection = std::move(setting.value);
+            initialSelection = setting.value;
         else
-            initial[{setting.ruleItem, std::move(setting.name)}] = std::move(setting.value);
+            initial[{setting.ruleItem, setting.name}] = setting.value;
     }
     const auto differs = [&](const SettingItem &s) {
         const auto found = initial.find({s.ruleItem, s.name});
         return found == initial.end() || found->second != s.value;
     };
 
-    const std::vector<SettingItem> current = settings.List();
     std::vector<std::string> lines;
     for (const std::string &line : comment) lines.push_back(line.empty() ? "#" : "# " + line);
     std::string selection;
