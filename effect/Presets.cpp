@@ -9,19 +9,14 @@ namespace morvalen::effect {
 
 namespace {
 
-std::size_t CharacterLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    return std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, text.size());
-}
-
 // The line without its comment: '#' at the start or after a blank, outside quotes.
 std::string_view WithoutComment(std::string_view line) {
     bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); i += CharacterLength(line.substr(i))) {
+    for (std::size_t i = 0; i < line.size(); i += text::CharacterLength(line.substr(i))) {
         const char c = line[i];
         if (quoted) {
             if (c == '\\' && i + 1 < line.size())
-                i += CharacterLength(line.substr(i));  // the next character is kept as it is
+                i += text::CharacterLength(line.substr(i));  // the next character is kept as it is
             else if (c == '"')
                 quoted = false;
         } else if (c == '"') {
@@ -37,7 +32,7 @@ std::string_view WithoutComment(std::string_view line) {
 // backslashes or a '#' that would start a comment.
 std::string Quoted(std::string_view value) {
     bool plain = !value.empty();
-    for (std::size_t i = 0; i < value.size() && plain; i += CharacterLength(value.substr(i)))
+    for (std::size_t i = 0; i < value.size() && plain; i += text::CharacterLength(value.substr(i)))
         plain =
             text::BlankAt(value.substr(i)) == 0 && value[i] != '"' && value[i] != '\\' && (value[i] != '#' || i == 0);
     if (plain) return std::string(value);

@@ -50,8 +50,9 @@ TEST(Settings, ItemsActAsTheWindowsControlsDo) {
     EXPECT_EQ(items.Value("nosuch"), "");
 }
 
-// Properties of the window's widgets that hold no setting (ranges, a semaphore's drawn state),
-// and a colour for a semaphore, which the window took without any effect on a run.
+// Properties of the window's widgets that hold no setting (ranges, a semaphore's drawn state), a
+// colour for a semaphore, which the window took without any effect on a run, and values a widget's
+// property took outside its control's range.
 TEST(Settings, RefusesWhatIsNoSettingOfTheEffect) {
     const struct {
         const char *item;
@@ -62,6 +63,10 @@ TEST(Settings, RefusesWhatIsNoSettingOfTheEffect) {
         {"listSack.count=3", "listSack.count is not a setting of the effect"},
         {"Shape1=#ff0000", "Shape1 takes 0 (closed) or 1 (open), not '#ff0000'"},
         {"btnRun.text=Go", "btnRun.text is not a setting of the effect"},
+        {"trackSeedRange.PosLeft=300", "trackSeedRange: 300 is out of range (0 to 255)"},
+        {"trackSeedRange.PosRight=30", "trackSeedRange takes LOW:HIGH with LOW <= HIGH, not '50:30'"},
+        {"trackSeedRange.PosLeft=201", "trackSeedRange takes LOW:HIGH with LOW <= HIGH, not '201:200'"},
+        {"comboKernels.currentIndex=-1", "comboKernels: -1 is out of range (0 to 4)"},
     };
     for (const auto &c : cases) {
         effect::Settings settings;
