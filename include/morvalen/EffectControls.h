@@ -212,6 +212,10 @@ std::span<const Look> Looks();
 // The look called `name`, with or without ".preset", or null.
 const Look *FindLook(std::string_view name);
 
+// Applies the look called `name` (with or without ".preset") to `settings`. False and `error` for
+// a name no look has; the settings are then as they were.
+bool ApplyLook(Settings &settings, std::string_view name, std::string *error = nullptr);
+
 }  // namespace morvalen::effect
 
 #endif
