@@ -4,7 +4,6 @@
 #include "BatchJob.h"
 #include "FileNames.h"
 #include "GrowthAnimation.h"
-#include "Looks.h"
 #include "SafeWriter.h"
 
 #include <QFileInfo>
@@ -24,10 +23,8 @@ bool IsFolder(const QString &path) {
 void AddInputs(const HostOptions &options, TargetSet &targets) {
     for (const QString &input : options.inputs) targets.AddInput(input);
     if (!options.tile.isEmpty()) targets.AddInput(options.tile);
-    for (const QString &preset : options.presets) {
-        targets.AddInput(preset);
-        targets.AddInput(FindBundledPreset(preset, LookFolders()));
-    }
+    // The bundled looks are built into the program: only preset files can be inputs.
+    for (const QString &preset : options.presets) targets.AddInput(preset);
     QString ignored;
     if (const QString module = LocateModule(options.module, &ignored); !module.isEmpty()) targets.AddInput(module);
 }
