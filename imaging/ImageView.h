@@ -22,6 +22,12 @@
 #define MORVALEN_DEFAULT_VERSION
 #endif
 
+// Floating point in the precision of its type, as everywhere but on the x87: a 32-bit x86 build
+// needs -msse2 -mfpmath=sse (the project's CMakeLists.txt adds them), or its pixels differ.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "the engine needs floating point evaluated in its own precision (32-bit x86: -msse2 -mfpmath=sse)"
+#endif
+
 namespace morvalen::imaging::detail {
 
 enum class Depth : int32_t { U8 = 8, F32 = 32 };
