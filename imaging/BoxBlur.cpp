@@ -56,13 +56,13 @@ inline void DivideWindowsImpl(const uint32_t *__restrict hi, const uint32_t *__r
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void DivideWindowsSingle(const uint32_t *hi, const uint32_t *lo, uint8_t *out,
-                                                                   int32_t count, int64_t area) {
+MORVALEN_AVX2_CLONES void DivideWindowsSingle(const uint32_t *hi, const uint32_t *lo, uint8_t *out, int32_t count,
+                                              int64_t area) {
     DivideWindowsImpl<float>(hi, lo, out, count, area);
 }
 
-[[gnu::target_clones("avx2", "default")]] void DivideWindowsDouble(const uint32_t *hi, const uint32_t *lo, uint8_t *out,
-                                                                   int32_t count, int64_t area) {
+MORVALEN_AVX2_CLONES void DivideWindowsDouble(const uint32_t *hi, const uint32_t *lo, uint8_t *out, int32_t count,
+                                              int64_t area) {
     DivideWindowsImpl<double>(hi, lo, out, count, area);
 }
 
@@ -75,9 +75,8 @@ void DivideWindows(const uint32_t *hi, const uint32_t *lo, uint8_t *out, int32_t
 }
 
 // column[i] += entering[i] - leaving[i]: the vertical window moves down one row.
-[[gnu::target_clones("avx2", "default")]] void MoveColumns(uint32_t *__restrict column,
-                                                           const uint8_t *__restrict entering,
-                                                           const uint8_t *__restrict leaving, int32_t count) {
+MORVALEN_AVX2_CLONES void MoveColumns(uint32_t *__restrict column, const uint8_t *__restrict entering,
+                                      const uint8_t *__restrict leaving, int32_t count) {
     for (int32_t i = 0; i < count; ++i) column[i] += static_cast<uint32_t>(entering[i]) - leaving[i];
 }
 
@@ -85,8 +84,7 @@ using U32x8 = uint32_t __attribute__((vector_size(32)));
 
 // prefix[0] = 0, prefix[i + 1] = prefix[i] + in[i] (modulo 2^32), eight at a time by a log-step
 // scan inside the vector plus the carry of the vectors before.
-[[gnu::target_clones("avx2", "default")]] void PrefixSums(const uint32_t *__restrict in, uint32_t *__restrict prefix,
-                                                          int32_t count) {
+MORVALEN_AVX2_CLONES void PrefixSums(const uint32_t *__restrict in, uint32_t *__restrict prefix, int32_t count) {
     const U32x8 zero = {};
     U32x8 carry = {};
     prefix[0] = 0;

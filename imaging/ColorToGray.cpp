@@ -4,7 +4,7 @@
 // starts: a plain loop; one for processors with SSSE3 (every x86-64 processor of the last fifteen
 // years) that splits 16 pixels into their channels with byte shuffles and weighs pairs of
 // channels with one multiply-add; and the same on 32 pixels with AVX2. All compute exactly the
-// same values.
+// same values. Other processors have the plain loop only.
 #include "ImageView.h"
 #include "morvalen/ImageLibrary.h"
 
@@ -141,22 +141,23 @@ namespace {
 
 namespace {
 
-// The version for the processor, picked once by the program loader.
-[[gnu::target("default")]] void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
+// The version for the processor, picked once by the program loader. Versions may count as unused:
+// clang does not count the loader's pick as a use, and where the build's own instruction set
+// already has AVX2 (-march=x86-64-v3) GCC calls that one directly.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+MORVALEN_DEFAULT_VERSION void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
     detail::GrayRowPlain(bgr, gray, width);
 }
 #ifdef MORVALEN_GRAY_SSSE3
-// clang calls these unused: it does not count the loader's pick as a use.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
 [[gnu::target("ssse3")]] void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
     detail::GrayRowSsse3(bgr, gray, width);
 }
 [[gnu::target("avx2")]] void GrayRow(const uint8_t *bgr, uint8_t *gray, int32_t width) {
     detail::GrayRowAvx2(bgr, gray, width);
 }
-#pragma GCC diagnostic pop
 #endif
+#pragma GCC diagnostic pop
 
 }  // namespace
 

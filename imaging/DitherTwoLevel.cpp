@@ -20,9 +20,8 @@ constexpr uint8_t kBayer[8][8] = {
 // pixels white: the mean level is kept to within half a step of 255/64.
 constexpr uint8_t BayerLimit(int b) { return static_cast<uint8_t>((2 * b + 1) * 255 / 128); }
 
-[[gnu::target_clones("avx2", "default")]] void CompareRow(const uint8_t *__restrict from,
-                                                          const uint8_t *__restrict limit, uint8_t *__restrict to,
-                                                          int32_t width) {
+MORVALEN_AVX2_CLONES void CompareRow(const uint8_t *__restrict from, const uint8_t *__restrict limit,
+                                     uint8_t *__restrict to, int32_t width) {
     for (int32_t x = 0; x < width; ++x) to[x] = from[x] > limit[x] ? 255 : 0;
 }
 

@@ -1,9 +1,9 @@
 // The drawing surface over 8-bit memory: current-surface switching, colour, filled polygons and
 // polylines, all clipped to the surface.
+#include "Int128.h"
 #include "morvalen/ImageLibrary.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -13,6 +13,36 @@ namespace {
 
 // Each thread has a current surface of its own, so that engines on different threads draw apart.
 thread_local DrawSurface *currentSurface = nullptr;
+
+#if defined(__SIZEOF_INT128__)
+using Wide = __int128;
+#else
+using Wide = detail::Int128;
+#endif
+
+// ceil(numerator / denominator) for denominator > 0, clamped to +-2^40 (far beyond any surface).
+template <typename Integer>
+int64_t CeilDivide(Integer numerator, Integer denominator) {
+    constexpr int64_t kFar = int64_t{1} << 40;
+    Integer quotient = numerator / denominator;  // toward zero
+    if (quotient * denominator < numerator) quotient = quotient + 1;
+    if (quotient < Integer(-kFar)) return -kFar;
+    if (Integer(kFar) < quotient) return kFar;
+    return static_cast<int64_t>(quotient);
+}
+
+// Where an edge crosses the centre line of a row, in whole columns from the edge's first vertex:
+// ceil(c - 1/2) for the crossing c = rise run / height, the first column whose centre lies right
+// of it. `rise` is how far the centre line lies from the first vertex and `height` how far the
+// second one does, both doubled (so whole, and `rise` between 0 and `height`, `height` nonzero);
+// `run` is the edge's width. Exact, in integers: a centre on the edge counts as right of it.
+int64_t ColumnsRightOfCrossing(int64_t rise, int64_t height, int64_t run) {
+    // c - 1/2 = (rise run - height / 2) / height, with height even.
+    if (height < 0) rise = -rise, height = -height;
+    constexpr int64_t kNarrow = int64_t{1} << 31;  // both below: the product fits 64 bits
+    if (height < kNarrow && run > -kNarrow && run < kNarrow) return CeilDivide(rise * run - height / 2, height);
+    return CeilDivide(Wide(rise) * Wide(run) - Wide(height / 2), Wide(height));
+}
 
 }  // namespace
 
@@ -41,28 +71,26 @@ void DrawSurface::fillPolygon(int32_t count, const DrawPoint *vertices, int32_t 
     }
     top = std::max<int64_t>(top, 0);
     bottom = std::min<int64_t>(bottom, height_ - 1);
-    std::vector<double> crossings;
+    std::vector<int64_t> crossings;  // per edge crossed: the first column whose centre lies right of it
     crossings.reserve(static_cast<std::size_t>(count));
     for (int64_t y = top; y <= bottom; ++y) {
-        // Pixel centres: a row is sampled at y + 0.5, a column at x + 0.5.
-        const double yc = static_cast<double>(y) + 0.5;
+        // Pixel centres: a row is sampled at y + 0.5, a column at x + 0.5. Doubled, they are whole.
+        const int64_t centre2 = 2 * y + 1;
         crossings.clear();
         for (int32_t i = 0; i < count; ++i) {
             const DrawPoint a = vertices[i];
             const DrawPoint b = vertices[(i + 1) % count];
-            const double ay = double(a.y) + dy, by = double(b.y) + dy;
-            if ((ay <= yc && yc < by) || (by <= yc && yc < ay)) {
-                const double t = (yc - ay) / (by - ay);
-                crossings.push_back(double(a.x) + dx + t * (double(b.x) - a.x));
-            }
+            const int64_t ay2 = 2 * (int64_t{a.y} + dy), by2 = 2 * (int64_t{b.y} + dy);
+            if ((ay2 <= centre2 && centre2 < by2) || (by2 <= centre2 && centre2 < ay2))
+                crossings.push_back(int64_t{a.x} + dx +
+                                    ColumnsRightOfCrossing(centre2 - ay2, by2 - ay2, int64_t{b.x} - a.x));
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const double from = std::ceil(crossings[k] - 0.5);
-            const double to = std::ceil(crossings[k + 1] - 0.5) - 1;
+            const int64_t from = crossings[k], to = crossings[k + 1] - 1;
             if (to < 0 || from >= width_) continue;
-            span(static_cast<int32_t>(y), static_cast<int32_t>(std::max(from, -1.0)),
-                 static_cast<int32_t>(std::min(to, double(width_))));
+            span(static_cast<int32_t>(y), static_cast<int32_t>(std::max<int64_t>(from, -1)),
+                 static_cast<int32_t>(std::min<int64_t>(to, width_)));
         }
     }
 }

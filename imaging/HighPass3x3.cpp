@@ -11,9 +11,8 @@ namespace {
 uint8_t Saturate(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // Columns 1 .. width - 2 of one output row, from the rows above, at and below it.
-[[gnu::target_clones("avx2", "default")]] void CoreRow(const uint8_t *__restrict above, const uint8_t *__restrict at,
-                                                       const uint8_t *__restrict below, uint8_t *__restrict out,
-                                                       int32_t width) {
+MORVALEN_AVX2_CLONES void CoreRow(const uint8_t *__restrict above, const uint8_t *__restrict at,
+                                  const uint8_t *__restrict below, uint8_t *__restrict out, int32_t width) {
     for (int32_t x = 1; x + 1 < width; ++x) {
         const int32_t ring =
             above[x - 1] + above[x] + above[x + 1] + at[x - 1] + at[x + 1] + below[x - 1] + below[x] + below[x + 1];

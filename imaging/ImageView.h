@@ -8,6 +8,26 @@
 #include <cstdint>
 #include <optional>
 
+// Function multi-versioning, which GCC and clang offer on x86 only. There a row loop marked
+// MORVALEN_AVX2_CLONES is built twice, for AVX2 and for the baseline, and the program loader picks
+// the one the processor runs; MORVALEN_DEFAULT_VERSION marks the baseline one of a function whose
+// other versions are written out. On other processors (aarch64, wasm32) both mark nothing and the
+// one plain build is used. Every version computes the same bytes.
+#if defined(__x86_64__) || defined(__i386__)
+#define MORVALEN_X86_VERSIONS 1
+#define MORVALEN_AVX2_CLONES [[gnu::target_clones("avx2", "default")]]
+#define MORVALEN_DEFAULT_VERSION [[gnu::target("default")]]
+#else
+#define MORVALEN_AVX2_CLONES
+#define MORVALEN_DEFAULT_VERSION
+#endif
+
+// Floating point in the precision of its type, as everywhere but on the x87: a 32-bit x86 build
+// needs -msse2 -mfpmath=sse (the project's CMakeLists.txt adds them), or its pixels differ.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "the engine needs floating point evaluated in its own precision (32-bit x86: -msse2 -mfpmath=sse)"
+#endif
+
 namespace morvalen::imaging::detail {
 
 enum class Depth : int32_t { U8 = 8, F32 = 32 };
@@ -58,7 +78,7 @@ inline bool SameOrDisjoint(const View &a, const View &b) {
 // The row loops of ColorToGray, one per instruction set; ColorToGray picks the one the processor
 // runs best. All give the same bytes. Exposed so that tests can check each against the plain one.
 void GrayRowPlain(const uint8_t *bgr, uint8_t *gray, int32_t width);
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef MORVALEN_X86_VERSIONS
 #define MORVALEN_GRAY_SSSE3 1
 [[gnu::target("ssse3")]] void GrayRowSsse3(const uint8_t *bgr, uint8_t *gray, int32_t width);
 [[gnu::target("avx2")]] void GrayRowAvx2(const uint8_t *bgr, uint8_t *gray, int32_t width);

@@ -9,6 +9,7 @@
 // Pictures wider or taller than kMaxExactSide (which no picture here is) are summed in double
 // precision throughout.
 #include "ImageView.h"
+#include "Int128.h"
 #include "morvalen/ImageLibrary.h"
 
 #include <limits>
@@ -25,6 +26,7 @@ constexpr int32_t kMaxExactSide = 16384;
 // 255 s^5 / 4), which is cheaper to sum: the moment windows of the stroke rule are all this small.
 constexpr int32_t kMaxNarrowSide = 2048;
 
+#if defined(__SIZEOF_INT128__)
 using Wide = __int128;
 
 // Correctly rounded, as the 128-bit conversion is, but in one instruction where the value fits.
@@ -32,6 +34,12 @@ double ToDouble(Wide x) {
     const bool narrow = x >= std::numeric_limits<int64_t>::min() && x <= std::numeric_limits<int64_t>::max();
     return narrow ? static_cast<double>(static_cast<int64_t>(x)) : static_cast<double>(x);
 }
+#else
+// 32-bit targets: the same values from a 128-bit integer of our own.
+using Wide = detail::Int128;
+
+double ToDouble(Wide x) { return x.ToDouble(); }
+#endif
 
 // Sums of v, x v, x^2 v and x^3 v over a row, exactly, without a multiplication per pixel: four
 // cascaded running sums taken from the right end give c_k = sum of v C(x + k, k) (summation by

@@ -11,7 +11,7 @@ namespace {
 // kept a multiple of 64 so that the vectorised loop stays in whole blocks.
 constexpr int32_t kChunk = 1 << 24;
 
-[[gnu::target_clones("avx2", "default")]] uint32_t SumBytes(const uint8_t *bytes, int32_t count) {
+MORVALEN_AVX2_CLONES uint32_t SumBytes(const uint8_t *bytes, int32_t count) {
     uint32_t sum = 0;
     for (int32_t i = 0; i < count; ++i) sum += bytes[i];
     return sum;

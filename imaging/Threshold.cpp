@@ -7,8 +7,7 @@
 namespace morvalen::imaging {
 namespace {
 
-[[gnu::target_clones("avx2", "default")]] void ThresholdRow(const uint8_t *from, uint8_t *to, std::size_t bytes,
-                                                            uint8_t below) {
+MORVALEN_AVX2_CLONES void ThresholdRow(const uint8_t *from, uint8_t *to, std::size_t bytes, uint8_t below) {
     for (std::size_t x = 0; x < bytes; ++x) to[x] = from[x] > below ? 255 : 0;
 }
 

@@ -5,7 +5,7 @@
 namespace morvalen::imaging {
 namespace {
 
-[[gnu::target_clones("avx2", "default")]] void XorRow(const uint8_t *from, uint8_t *to, int32_t bytes, uint8_t value) {
+MORVALEN_AVX2_CLONES void XorRow(const uint8_t *from, uint8_t *to, int32_t bytes, uint8_t value) {
     for (int32_t x = 0; x < bytes; ++x) to[x] = static_cast<uint8_t>(from[x] ^ value);
 }
 

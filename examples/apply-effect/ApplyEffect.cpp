@@ -2,13 +2,7 @@
 // tool window does with its starting settings, without any window or host.
 //
 //   apply-effect [OPTIONS] INPUT OUTPUT     INPUT a binary PPM or PGM; OUTPUT of the same kind
-//     --seed N        the generator's seed (default 1): the same seed paints the same picture
-//     --iterations N  at most N growth sweeps, 1..99999 (default 1000)
-//     --spacing N     seeds every N pixels, 2..1000 (default 10)
-//     --branching N   branching chance, 0..100 (default 50)
-//     --blend N       blend N percent of the growing colour into each pixel, 0..100 (default: copy it)
-//     --rule CODE     the growth rule that every seed carries, 1..27 (default 17, random direction)
-//     --style N       seeding style, 0..8 (default 1, grid seeds)
+// The options (kUsage below, and --help) set what the tool window would.
 //
 // A host hands the engine its pictures as working images: rows bottom-up, blue-green-red. This
 // program makes them from the file, adds an edge map as the contour picture (for the styles and
@@ -19,8 +13,11 @@
 #include "morvalen/CellAutomata.h"
 #include "morvalen/IplImageUnit.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,15 +27,49 @@ namespace {
 
 namespace imaging = morvalen::imaging;
 
+constexpr const char *kUsage =
+    "usage: apply-effect [OPTIONS] INPUT OUTPUT\n"
+    "Paints INPUT, a binary PPM or PGM picture, with the Image Morvalen engine into OUTPUT, a\n"
+    "picture of the same kind. The same options and seed paint the same pixels.\n"
+    "  --seed N             the generator's seed (default 1)\n"
+    "  --iterations N       at most N growth sweeps, 1..99999 (default 1000)\n"
+    "  --spacing N          seeds every N pixels, 2..1000 (default 10)\n"
+    "  --style N            seeding style, 0..8 (default 1, grid seeds)\n"
+    "  --rule CODE          the growth rule every seed carries, 1..27 (default 17, random direction)\n"
+    "  --branching N        branching chance, 0..100 (default 50)\n"
+    "  --branches N         branch infections, 0..8 (default 1; 0: no branching)\n"
+    "  --branch-mode N      0 fixed, 1 random, 2 more on bright, 3 more on dark pixels (default 0)\n"
+    "  --blend N            blend N percent of the growing colour into each pixel, 0..100\n"
+    "                       (default: copy it)\n"
+    "  --filter K1,...,K9,DIVISOR,BIAS\n"
+    "                       paint with the 3x3 filter of these whole weights (rows in storage\n"
+    "                       order), divided by DIVISOR, plus BIAS\n"
+    "  --slope LOWER,UPPER  shift colours by these levels per sweep below and from grey level 128\n"
+    "  --tolerance N        colour distance of \"Closest color\" and the stroke mask, 0..250 (default 20)\n"
+    "  --moment-window N    window of the moment-based strokes, 2..200 (default 14)\n"
+    "  --stroke-width N     fixed stroke width, 1..20 (default: from the moments)\n"
+    "  --moment-blur N      box blur of the stroke mask, 3..24 (default: none)\n"
+    "  --attract-window N   spacing of the attractor points, 2..1000 (default 100)\n"
+    "Exit status: 0 done, 1 the picture could not be read, painted or written, 2 bad options.\n";
+
 struct Options {
     std::string input, output;
     uint64_t seed = 1;
     int32_t iterations = 1000;
     int32_t spacing = 10;
-    int32_t branching = 50;
-    int32_t blend = -1;  // -1: copy colours
-    int32_t rule = morvalen::kRandomDirectionCode;
     int32_t style = 1;
+    int32_t rule = morvalen::kRandomDirectionCode;
+    int32_t branching = 50;
+    int32_t branches = 1;
+    int32_t branchMode = morvalen::ToSetting(morvalen::BranchMode::Fixed);
+    int32_t blend = -1;          // -1: no blending
+    std::vector<double> filter;  // empty: no filter; else nine weights, the divisor and the bias
+    std::vector<double> slope;   // empty: no slope; else the lower and the upper one
+    int32_t tolerance = 20;
+    int32_t momentWindow = 14;
+    int32_t strokeWidth = 0;  // 0: from the moments
+    int32_t momentBlur = 0;   // 0: none
+    int32_t attractWindow = 100;
 };
 
 bool ParseNumber(std::string_view text, int64_t low, int64_t high, int64_t &value) {
@@ -46,7 +77,25 @@ bool ParseNumber(std::string_view text, int64_t low, int64_t high, int64_t &valu
     return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-bool ParseOptions(int argc, char **argv, Options &options) {
+// Exactly `count` finite decimal numbers separated by commas.
+bool ParseDecimals(std::string_view text, std::size_t count, std::vector<double> &values) {
+    values.clear();
+    std::string item;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        item.assign(text.substr(from, comma - from));
+        char *end = nullptr;
+        const double value = item.empty() ? 0.0 : std::strtod(item.c_str(), &end);
+        if (item.empty() || end != item.c_str() + item.size() || !std::isfinite(value)) return false;
+        values.push_back(value);
+        from = comma + 1;
+    }
+    return values.size() == count;
+}
+
+enum class Parsed { Run, Help, Bad };
+
+Parsed ParseOptions(int argc, char **argv, Options &options) {
     struct Numeric {
         const char *name;
         int64_t low, high;
@@ -55,21 +104,35 @@ bool ParseOptions(int argc, char **argv, Options &options) {
     const Numeric numerics[] = {
         {"--iterations", 1, 99999, &options.iterations},
         {"--spacing", 2, 1000, &options.spacing},
-        {"--branching", 0, 100, &options.branching},
-        {"--blend", 0, 100, &options.blend},
-        {"--rule", 1, morvalen::kLastRuleCode, &options.rule},
         {"--style", 0, morvalen::ToSetting(morvalen::SeedStyle::IntensityRange), &options.style},
+        {"--rule", 1, morvalen::kLastRuleCode, &options.rule},
+        {"--branching", 0, 100, &options.branching},
+        {"--branches", 0, 8, &options.branches},
+        {"--branch-mode", 0, morvalen::ToSetting(morvalen::BranchMode::Darker), &options.branchMode},
+        {"--blend", 0, 100, &options.blend},
+        {"--tolerance", 0, 250, &options.tolerance},
+        {"--moment-window", 2, 200, &options.momentWindow},
+        {"--stroke-width", 1, 20, &options.strokeWidth},
+        {"--moment-blur", 3, 24, &options.momentBlur},
+        {"--attract-window", 2, 1000, &options.attractWindow},
     };
+    struct Decimals {
+        const char *name;
+        std::size_t count;
+        std::vector<double> *target;
+    };
+    const Decimals lists[] = {{"--filter", 11, &options.filter}, {"--slope", 2, &options.slope}};
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return Parsed::Help;
         if (!arg.starts_with("--")) {
             files.emplace_back(arg);
             continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "apply-effect: %s needs a value\n", argv[i]);
-            return false;
+            return Parsed::Bad;
         }
         const std::string_view text = argv[++i];
         int64_t value = 0;
@@ -85,21 +148,34 @@ bool ParseOptions(int argc, char **argv, Options &options) {
             valid = ParseNumber(text, n.low, n.high, value);
             if (valid) *n.target = static_cast<int32_t>(value);
         }
+        for (const Decimals &d : lists) {
+            if (arg != d.name) continue;
+            known = true;
+            valid = ParseDecimals(text, d.count, *d.target);
+        }
         if (!known || !valid) {
             std::fprintf(stderr, "apply-effect: %s %.*s: %s\n", argv[i - 1], static_cast<int>(text.size()), text.data(),
-                         known ? "value out of range" : "unknown option");
-            return false;
+                         known ? "invalid value (see --help)" : "unknown option");
+            return Parsed::Bad;
         }
     }
+    for (std::size_t i = 0; i < std::min<std::size_t>(options.filter.size(), 9); ++i) {
+        if (std::trunc(options.filter[i]) != options.filter[i] || std::abs(options.filter[i]) > 1e6) {
+            std::fputs("apply-effect: --filter: the nine weights are whole numbers\n", stderr);
+            return Parsed::Bad;
+        }
+    }
+    if (options.blend >= 0 && !options.filter.empty()) {
+        std::fputs("apply-effect: --blend and --filter exclude each other\n", stderr);
+        return Parsed::Bad;
+    }
     if (files.size() != 2) {
-        std::fprintf(stderr,
-                     "usage: apply-effect [--seed N] [--iterations N] [--spacing N] [--branching N] "
-                     "[--blend N] [--rule CODE] [--style N] INPUT OUTPUT\n");
-        return false;
+        std::fputs("apply-effect: give one INPUT and one OUTPUT picture (see --help)\n", stderr);
+        return Parsed::Bad;
     }
     options.input = files[0];
     options.output = files[1];
-    return true;
+    return Parsed::Run;
 }
 
 imaging::OwnedImage NewImage(int32_t width, int32_t height, int32_t kind) {
@@ -155,25 +231,32 @@ bool FromWorkImage(const WorkImage *image, PortableMap &picture) {
 
 // The tool window's starting settings, with the options put in.
 void ApplySettings(const Options &options, morvalen::AutomataSettings &s, morvalen::FilterKernel &kernel) {
+    using morvalen::ColorMode;
     s = morvalen::AutomataSettings{};
     s.maxIterations = options.iterations;
     s.seedWindow = options.spacing;
     s.branchProbability = options.branching;
-    s.branchCount = 1;
-    s.colorTolerance = 20;
+    s.branchCount = options.branches;
+    s.branchMode = options.branchMode;
+    s.colorTolerance = options.tolerance;
     for (auto &item : s.semaphores)
         for (bool &open : item) open = true;
     s.varyIntensity = 20;
-    s.colorMode = morvalen::ToSetting(options.blend >= 0 ? morvalen::ColorMode::Blend : morvalen::ColorMode::Copy);
+    s.colorMode = morvalen::ToSetting(options.blend >= 0        ? ColorMode::Blend
+                                      : !options.filter.empty() ? ColorMode::Filter3x3
+                                                                : ColorMode::Copy);
     s.blendPercent = options.blend >= 0 ? options.blend : 80;
     s.seedStyle = options.style;
     s.contourFixThreshold = 200;
-    s.lowerSlope = 0.5;
-    s.upperSlope = -0.5;
+    s.intensitySlope = !options.slope.empty();
+    s.lowerSlope = options.slope.empty() ? 0.5 : options.slope[0];
+    s.upperSlope = options.slope.empty() ? -0.5 : options.slope[1];
     s.ditherGrid = true;
-    s.attractWindow = 100;
+    s.momentBlurSize = options.momentBlur;
+    s.fixedStrokeWidth = options.strokeWidth;
+    s.attractWindow = options.attractWindow;
     s.reduceDensity = 10;
-    s.momentWindow = 14;
+    s.momentWindow = options.momentWindow;
     s.seedRangeLow = 50;
     s.seedRangeHigh = 200;
     s.intensityRangeLow = 0;
@@ -182,13 +265,22 @@ void ApplySettings(const Options &options, morvalen::AutomataSettings &s, morval
     for (int32_t &c : kernel.coefficients) c = 1;
     kernel.divisor = 9.0;
     kernel.bias = 0.0;
+    if (!options.filter.empty()) {
+        for (int i = 0; i < 9; ++i) kernel.coefficients[i] = static_cast<int32_t>(options.filter[i]);
+        kernel.divisor = options.filter[9];
+        kernel.bias = options.filter[10];
+    }
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) return 2;
+    switch (ParseOptions(argc, argv, options)) {
+        case Parsed::Help: std::fputs(kUsage, stdout); return 0;
+        case Parsed::Bad: return 2;
+        case Parsed::Run: break;
+    }
     PortableMap picture;
     std::string error;
     if (!ReadPortableMap(options.input, picture, error)) {

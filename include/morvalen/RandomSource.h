@@ -100,9 +100,21 @@ public:
 private:
     static constexpr uint64_t kIncrement = 0xa0761d6478bd642fULL;
 
+    // The high half of the 128-bit product state x (state ^ constant) exclusive-or its low half.
     static uint64_t Mix(uint64_t state) {
-        const __uint128_t t = static_cast<__uint128_t>(state) * (state ^ 0xe7037ed1a0b428dbULL);
+        const uint64_t a = state, b = state ^ 0xe7037ed1a0b428dbULL;
+#if defined(__SIZEOF_INT128__)
+        const __uint128_t t = static_cast<__uint128_t>(a) * b;
         return static_cast<uint64_t>(t >> 64) ^ static_cast<uint64_t>(t);
+#else
+        // 32-bit targets have no 128-bit integers: the same product from four 32 x 32-bit ones.
+        const uint64_t aLow = a & 0xffffffffu, aHigh = a >> 32, bLow = b & 0xffffffffu, bHigh = b >> 32;
+        const uint64_t lowLow = aLow * bLow, highLow = aHigh * bLow, lowHigh = aLow * bHigh;
+        const uint64_t middle = (lowLow >> 32) + (highLow & 0xffffffffu) + lowHigh;  // at most 2^64 - 1
+        const uint64_t high = aHigh * bHigh + (highLow >> 32) + (middle >> 32);
+        const uint64_t low = (middle << 32) | (lowLow & 0xffffffffu);
+        return high ^ low;
+#endif
     }
 
     uint64_t state_;

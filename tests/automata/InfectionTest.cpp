@@ -461,6 +461,9 @@ TEST(InfectionStage, InfectionColour) {
         {"slope up by 1.5", copy, 80, ones, 9, 0, 0, {100, 100, 100}, {101, 101, 101}, 3, true},
         {"slope down by 0.5", copy, 80, ones, 9, 0, 7, {100, 100, 100}, {99, 99, 99}, 1, true},
         {"slope 0.7 in sweep 5", copy, 80, ones, 9, 0, 0, {10, 20, 250}, {13, 23, 253}, 5, true, 0.7, 0},
+        // 30 x -0.1 rounds to -3 exactly before the colour is added; a multiply-add fused with the
+        // colour would leave 0.99999999999999983 of the 4 and truncate it to 0.
+        {"slope -0.1 in sweep 30", copy, 80, ones, 9, 0, 0, {4, 4, 4}, {1, 1, 1}, 30, true, -0.1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

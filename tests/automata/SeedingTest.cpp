@@ -615,6 +615,21 @@ TEST(SeedingStage, TheFirstOfEquallyNearAttractorsWins) {
         EXPECT_EQ(at(b.attractorXImage.get(), t.x, t.y), t.pointX) << "(" << t.x << ", " << t.y << ")";
         EXPECT_EQ(at(b.attractorYImage.get(), t.x, t.y), t.pointY) << "(" << t.x << ", " << t.y << ")";
     }
+
+    // Ties hold where squared distances pass 2^24, beyond which floats skip whole numbers:
+    // (5799, 5794) and (5794, 5799) lie equally far from (0, 0), and in either order the first
+    // wins. (With a multiply and an add fused, one of the two came out nearer.)
+    for (const bool swapped : {false, true}) {
+        EngineRun far(1, 1);
+        AutomataBuffers &f = far.buffers();
+        f.attractorXImage = MakeImage(1, 1, kFloatImage);
+        f.attractorYImage = MakeImage(1, 1, kFloatImage);
+        far.settings().attractWindow = 1;
+        const float xs[2] = {swapped ? 5794.0f : 5799.0f, swapped ? 5799.0f : 5794.0f}, ys[2] = {xs[1], xs[0]};
+        far.engine.BuildAttractorMaps(xs, ys, 1, 2);
+        EXPECT_EQ(at(f.attractorXImage.get(), 0, 0), xs[0]) << "swapped " << swapped;
+        EXPECT_EQ(at(f.attractorYImage.get(), 0, 0), ys[0]) << "swapped " << swapped;
+    }
 }
 
 // High-pass seeding keeps the pixels whose high-pass value is at or above the mean rounded to the

@@ -181,6 +181,16 @@ TEST(EngineState, RandomBelowIsUniform) {
     }
 }
 
+// The generator's first values, recorded on x86-64: every target gives them, 32-bit ones through
+// their own 128-bit multiply.
+TEST(EngineState, GeneratorGivesTheSameValuesOnEveryProcessor) {
+    RandomSource zero(0), answer(42);
+    for (const uint64_t expected : {0x111cb3a78f59a58eULL, 0xceabd938ff4e856dULL, 0x61fb51318f47d2a4ULL})
+        EXPECT_EQ(zero.Next(), expected);
+    for (const uint64_t expected : {0xae4a7cbfdda9b434ULL, 0xe9cc09d33d38d9d2ULL, 0xcb5756512b93433aULL})
+        EXPECT_EQ(answer.Next(), expected);
+}
+
 // The lookahead the growth attempts use draws exactly what Next and Below would: the k-th value
 // ahead, a power-of-two bound from it, and a pair of bounded draws, including pairs where Below
 // redraws. Bounds above 2^31 make the redraw common (for 101 it takes some 68 values in 2^32).

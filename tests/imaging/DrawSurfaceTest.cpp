@@ -76,6 +76,56 @@ TEST(DrawSurface, FilledRectangleCoversItsInteriorAndNothingBeyond) {
     EXPECT_EQ(canvas.count(255), 5 * 4 + 3 * 2);
 }
 
+// Pixels whose centre lies on a slanted edge. Two triangles that share their long edge tile the
+// box they make up: each pixel is filled by exactly one of them, the first holding exactly those
+// whose centre lies strictly on its side, p (2x + 1) + q (2y + 1) < 2r for the edge p X + q Y = r.
+// With {(0, 0), (5, 0), (0, 5)} those are the 10 pixels with x + y < 4: the centre of (1, 3) lies
+// on the edge and belongs to the second (floating point that fused a multiply and an add put it in
+// both, and rounding left (13, 2) of "x + 3y = 21" in neither). The far pair crosses the surface
+// with edges billions of pixels long.
+TEST(DrawSurface, TrianglesSharingAnEdgeTileTheirBoxExactly) {
+    struct Case {
+        const char *name;
+        std::vector<imaging::DrawPoint> first, second;
+        int64_t p, q, r;
+        int32_t boxWidth, boxHeight;  // the pixels the two cover, from (0, 0)
+    };
+    constexpr int32_t kFar = 1 << 30;
+    const std::vector<Case> cases = {
+        {"x + y = 5", {{0, 0}, {5, 0}, {0, 5}}, {{5, 0}, {5, 5}, {0, 5}}, 1, 1, 5, 5, 5},
+        {"3x + 7y = 21", {{0, 0}, {7, 0}, {0, 3}}, {{7, 0}, {7, 3}, {0, 3}}, 3, 7, 21, 7, 3},
+        {"10x + 4y = 40", {{0, 0}, {4, 0}, {0, 10}}, {{4, 0}, {4, 10}, {0, 10}}, 10, 4, 40, 4, 10},
+        {"9x + 12y = 108", {{0, 0}, {12, 0}, {0, 9}}, {{12, 0}, {12, 9}, {0, 9}}, 9, 12, 108, 12, 9},
+        {"x + 3y = 21", {{0, 0}, {21, 0}, {0, 7}}, {{21, 0}, {21, 7}, {0, 7}}, 1, 3, 21, 21, 7},
+        {"x + y = 5, far vertices",
+         {{-kFar, -kFar}, {5 + kFar, -kFar}, {-kFar, 5 + kFar}},
+         {{5 + kFar, -kFar}, {5 + kFar, 5 + kFar}, {-kFar, 5 + kFar}},
+         1,
+         1,
+         5,
+         24,
+         12},
+    };
+    for (const Case &c : cases) {
+        Canvas first(24, 12), second(24, 12);
+        first.surface().setColor(255);
+        second.surface().setColor(255);
+        first.surface().fillPolygon(3, c.first.data(), 0, 0);
+        second.surface().fillPolygon(3, c.second.data(), 0, 0);
+        for (int32_t y = 0; y < 12; ++y) {
+            for (int32_t x = 0; x < 24; ++x) {
+                const bool inBox = x < c.boxWidth && y < c.boxHeight;
+                const bool firstSide = c.p * (2 * x + 1) + c.q * (2 * y + 1) < 2 * c.r;
+                ASSERT_EQ(first.at(x, y), inBox && firstSide ? 255 : 0) << c.name << ": (" << x << ", " << y << ")\n"
+                                                                        << first.picture();
+                ASSERT_EQ(second.at(x, y), inBox && !firstSide ? 255 : 0) << c.name << ": (" << x << ", " << y << ")\n"
+                                                                          << second.picture();
+            }
+        }
+        EXPECT_TRUE(first.guardsIntact() && second.guardsIntact()) << c.name;
+    }
+}
+
 TEST(DrawSurface, ClosedPolylineIsAOnePixelOutline) {
     Canvas canvas(12, 9);
     canvas.surface().setColor(255);

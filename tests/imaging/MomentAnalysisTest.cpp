@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace morvalen;
 
@@ -149,6 +150,27 @@ TEST(MeasureMoments, EqualSpreadsAlongBothAxesGiveHalfPi) {
     EXPECT_EQ(result.central[2][0] - result.central[0][2], 0.0);
     EXPECT_NE(result.central[1][1], 0.0);
     EXPECT_EQ(result.angle, kHalfPi);
+}
+
+// The same bits on every processor: the shape comes from differences of products of doubles, which
+// a fused multiply-add rounds differently. Recorded on x86-64. Two pixels lie on one line, and here
+// the width comes out exactly 0, so no stroke is drawn; fused, it was 1e-8 and a stroke was.
+TEST(MeasureMoments, ShapesComeOutToTheSameBitsOnEveryProcessor) {
+    struct Case {
+        std::vector<std::vector<uint8_t>> weights;
+        double width, length, angle;
+    };
+    const Case cases[] = {
+        {{{0, 3}, {73, 0}}, 0.0, 0x1.e868d0e127e01p-1, 0x1.921fb54442d18p+0},
+        {{{9, 0, 4}, {0, 7, 0}, {2, 0, 200}}, 0x1.991a04acd1fap-1, 0x1.198785f284a45p+1, 0x1.a8d5e5c101f88p-1},
+    };
+    for (const Case &c : cases) {
+        MomentResult result;
+        ASSERT_TRUE(MeasureMoments(testing_support::MakeGray(c.weights).get(), result));
+        EXPECT_EQ(result.strokeWidth, c.width) << c.weights.size() << " rows";
+        EXPECT_EQ(result.strokeLength, c.length) << c.weights.size() << " rows";
+        EXPECT_EQ(result.angle, c.angle) << c.weights.size() << " rows";
+    }
 }
 
 TEST(PlaceMomentStroke, SingleMatchingPixelDrawsNothing) {

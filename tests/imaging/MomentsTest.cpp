@@ -159,3 +159,23 @@ TEST(Moments, EqualSecondOrderCentralMomentsComeOutEqual) {
     EXPECT_EQ(imaging::CentralMoment(state, 0, 2), 158416.0 / 356);
     EXPECT_EQ(imaging::CentralMoment(state, 1, 1), (356.0 * 1772 - 532.0 * 1244) / 356);
 }
+
+// The same bits on every processor. The third-order central moments are reached through products
+// of doubles, which a fused multiply-add rounds differently (as would x87 registers); recorded on
+// x86-64 for a 3x3 picture whose centroid is no short binary fraction, and for a row wider than
+// the exact sums go, which is summed in double precision throughout.
+TEST(Moments, ComeOutToTheSameBitsOnEveryProcessor) {
+    const auto small = testing_support::MakeGray({{9, 0, 4}, {0, 7, 0}, {2, 0, 200}});
+    imaging::MomentState state;
+    ASSERT_TRUE(imaging::ComputeMoments(small.get(), state));
+    EXPECT_EQ(imaging::CentralMoment(state, 3, 0), -0x1.3003530c3ceap+6);
+    EXPECT_EQ(imaging::CentralMoment(state, 2, 1), -0x1.ea7cca34fb94p+5);
+    EXPECT_EQ(imaging::CentralMoment(state, 1, 2), -0x1.de5326d54d58p+5);
+    EXPECT_EQ(imaging::CentralMoment(state, 0, 3), -0x1.5897181f6a68p+6);
+
+    auto wide = testing_support::MakeImage(16390, 1, kGrayImage);
+    for (int32_t x = 0; x < 16390; ++x) wide->imageData[x] = static_cast<uint8_t>(x * 7);
+    ASSERT_TRUE(imaging::ComputeMoments(wide.get(), state));
+    EXPECT_EQ(imaging::CentralMoment(state, 2, 0), 0x1.540cd5f302406p+45);
+    EXPECT_EQ(imaging::CentralMoment(state, 3, 0), -0x1.81137d4p+34);
+}
