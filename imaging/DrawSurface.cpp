@@ -11,7 +11,8 @@
 namespace morvalen::imaging {
 namespace {
 
-DrawSurface *currentSurface = nullptr;
+// Each thread has a current surface of its own, so that engines on different threads draw apart.
+thread_local DrawSurface *currentSurface = nullptr;
 
 }  // namespace
 

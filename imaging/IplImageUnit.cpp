@@ -8,9 +8,9 @@ namespace morvalen {
 
 namespace {
 
-// The surface made by the last BeginMaskDrawing and the one that was current before it.
-std::unique_ptr<imaging::DrawSurface> maskSurface;
-imaging::DrawSurface *previousSurface = nullptr;
+// The surface made by the last BeginMaskDrawing on this thread and the one that was current before it.
+thread_local std::unique_ptr<imaging::DrawSurface> maskSurface;
+thread_local imaging::DrawSurface *previousSurface = nullptr;
 
 }  // namespace
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-MomentResult lastMomentResult;
+thread_local MomentResult lastMomentResult;
 
 bool AllFinite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });

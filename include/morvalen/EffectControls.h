@@ -71,6 +71,17 @@ inline constexpr std::string_view kSelectedRuleItemSetting = "listSack.currentRo
 // "0 Blur, 1 Soften, ...", "any number", "a button: not set".
 std::string AcceptedValues(const Control &control);
 
+// A kernel preset of comboKernels (every item but the last, "Custom kernel"): choosing it writes
+// the nine kernel cells (row by row from the top), Div and Bias.
+struct KernelPreset {
+    int32_t cells[9] = {};
+    double divisor = 0;
+    double bias = 0;
+};
+
+// The presets in the order of comboKernels' items.
+std::span<const KernelPreset> KernelPresets();
+
 // One setting as Settings::List gives it: a control's value in the form NAME=VALUE takes back.
 struct SettingItem {
     int32_t ruleItem = -1;  // the rule item it belongs to; -1 for the window's own settings

@@ -225,7 +225,8 @@ private:
 std::unique_ptr<DrawSurface> CreateDrawSurface(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t rowStride,
                                                uint8_t *pixels);
 
-// Makes `surface` (or none) current and returns the surface that was current before.
+// Makes `surface` (or none) current on the calling thread and returns the surface that was current
+// there before; each thread has its own.
 DrawSurface *MakeCurrentSurface(DrawSurface *surface);
 
 // The colour, polygon and polyline operations act on the current surface; without one they do

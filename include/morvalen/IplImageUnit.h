@@ -1,7 +1,7 @@
 // The working-image unit: header creation by kind, the mask drawing pass, float rounding, and
 // the moment analysis that places strokes for the stroke rule.
 //
-// Module state of this unit (one thread only, not reentrant): the drawing surface made by the
+// Module state of this unit, one per thread (not reentrant): the drawing surface made by the
 // last BeginMaskDrawing, the surface that was current before it, and the last MomentResult.
 #ifndef MORVALEN_IMAGING_IPL_IMAGE_UNIT_H
 #define MORVALEN_IMAGING_IPL_IMAGE_UNIT_H

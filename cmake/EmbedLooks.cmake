@@ -1,0 +1,27 @@
+# Writes the bundled looks (presets/*.preset) into a C++ source, so that the effect library holds
+# them without files at run time. Run as a script:
+#   cmake -DOUTPUT=LooksData.cpp -DPRESETS="a.preset;b.preset" -P EmbedLooks.cmake
+set(delimiter "morvalen_look")
+set(source "// Generated from presets/*.preset by cmake/EmbedLooks.cmake at build time: edit the presets, not this.\n")
+string(APPEND source "#include \"LooksData.h\"\n\nnamespace morvalen::effect::looks {\n\n")
+string(APPEND source "const Look kLooks[] = {\n")
+set(count 0)
+list(SORT PRESETS)
+foreach(preset IN LISTS PRESETS)
+  get_filename_component(name "${preset}" NAME_WE)
+  file(READ "${preset}" text)
+  string(FIND "${text}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${preset} holds the text that ends the raw string: )${delimiter}\"")
+  endif()
+  string(APPEND source "    Entry(\"${name}\", R\"${delimiter}(${text})${delimiter}\"),\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND source "};\n\nconst std::size_t kLookCount = ${count};\n\n}  // namespace morvalen::effect::looks\n")
+# Rewritten only when it changes, so that a configure does not rebuild the library.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" before)
+endif()
+if(NOT "${before}" STREQUAL "${source}")
+  file(WRITE "${OUTPUT}" "${source}")
+endif()
