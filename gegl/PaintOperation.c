@@ -91,24 +91,30 @@ property_int (blend, morvalen_control_caption ("trackAver"), morvalen_control_de
   ui_meta ("morvalen-control", "trackAver")
 
 property_int (branching, morvalen_control_caption ("trackBranchProb"), morvalen_control_default ("trackBranchProb"))
+  description (_("The chance that a growing cell infects more than one neighbour"))
   value_range (morvalen_control_minimum ("trackBranchProb"), morvalen_control_maximum ("trackBranchProb"))
   ui_meta ("morvalen-control", "trackBranchProb")
 
 property_int (vary_probability, morvalen_control_caption ("trackVaryProb"), morvalen_control_default ("trackVaryProb"))
+  description (_("The share of painted pixels whose intensity varies at random"))
   value_range (morvalen_control_minimum ("trackVaryProb"), morvalen_control_maximum ("trackVaryProb"))
   ui_meta ("morvalen-control", "trackVaryProb")
 
 property_int (vary_intensity, morvalen_control_caption ("trackVaryIntensity"), morvalen_control_default ("trackVaryIntensity"))
+  description (_("How far a varied pixel's intensity moves at most"))
   value_range (morvalen_control_minimum ("trackVaryIntensity"), morvalen_control_maximum ("trackVaryIntensity"))
   ui_meta ("morvalen-control", "trackVaryIntensity")
 
 property_boolean (replace_uninfected, morvalen_control_caption ("chkInactiveColor"), morvalen_control_default ("chkInactiveColor"))
+  description (_("Paint the pixels no cell reached in the colour below"))
   ui_meta ("morvalen-control", "chkInactiveColor")
 
 property_color (uninfected_color, morvalen_control_caption ("colorPicker"), morvalen_control_default_text ("colorPicker"))
+  description (_("The colour of the pixels no cell reached, when they are replaced"))
   ui_meta ("morvalen-control", "colorPicker")
 
 property_boolean (eliminate_isolated, morvalen_control_caption ("chkEliminateIsolated"), morvalen_control_default ("chkEliminateIsolated"))
+  description (_("With replacing: lone painted pixels take that colour too"))
   ui_meta ("morvalen-control", "chkEliminateIsolated")
 /* clang-format on */
 
