@@ -13,4 +13,15 @@ const Look *FindLook(std::string_view name) {
     return nullptr;
 }
 
+bool ApplyLook(Settings &settings, std::string_view name, std::string *error) {
+    const Look *look = FindLook(name);
+    if (look == nullptr) {
+        if (error != nullptr) *error = std::string(name) + ": no bundled look of that name";
+        return false;
+    }
+    Preset preset;
+    return ParsePreset(look->text, std::string(look->name) + ".preset", &preset, error) &&
+           ApplyPreset(settings, preset, error);
+}
+
 }  // namespace morvalen::effect

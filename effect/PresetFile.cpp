@@ -3,6 +3,7 @@
 #include "TextForms.h"
 #include "morvalen/EffectControls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -69,10 +70,15 @@ bool ReadPresetFile(const std::string &path, Preset *preset, std::string *error)
     if (const char *why = NotARegularFile(status.st_mode)) return Fail(error, path, why);
     if (static_cast<uint64_t>(status.st_size) > kMaxPresetFileBytes) return Fail(error, path, TooLarge());
 
-    // One byte more than a preset may hold tells a file that grew meanwhile.
-    std::string bytes(kMaxPresetFileBytes + 1, '\0');
+    // Room for the size the file had, and more while it grows, up to one byte more than a preset
+    // may hold.
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t length = 0;
-    while (length < bytes.size()) {
+    for (;;) {
+        if (length == bytes.size()) {
+            if (bytes.size() > kMaxPresetFileBytes) break;
+            bytes.resize(std::min(2 * bytes.size(), kMaxPresetFileBytes + 1));
+        }
         const ssize_t got = ::read(file.get(), bytes.data() + length, bytes.size() - length);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return Fail(error, path, SystemReason(errno));

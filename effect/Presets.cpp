@@ -9,19 +9,14 @@ namespace morvalen::effect {
 
 namespace {
 
-std::size_t CharacterLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    return std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, text.size());
-}
-
 // The line without its comment: '#' at the start or after a blank, outside quotes.
 std::string_view WithoutComment(std::string_view line) {
     bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); i += CharacterLength(line.substr(i))) {
+    for (std::size_t i = 0; i < line.size(); i += text::CharacterLength(line.substr(i))) {
         const char c = line[i];
         if (quoted) {
             if (c == '\\' && i + 1 < line.size())
-                i += CharacterLength(line.substr(i));  // the next character is kept as it is
+                i += text::CharacterLength(line.substr(i));  // the next character is kept as it is
             else if (c == '"')
                 quoted = false;
         } else if (c == '"') {
@@ -37,7 +32,7 @@ std::string_view WithoutComment(std::string_view line) {
 // backslashes or a '#' that would start a comment.
 std::string Quoted(std::string_view value) {
     bool plain = !value.empty();
-    for (std::size_t i = 0; i < value.size() && plain; i += CharacterLength(value.substr(i)))
+    for (std::size_t i = 0; i < value.size() && plain; i += text::CharacterLength(value.substr(i)))
         plain =
             text::BlankAt(value.substr(i)) == 0 && value[i] != '"' && value[i] != '\\' && (value[i] != '#' || i == 0);
     if (plain) return std::string(value);
@@ -97,20 +92,24 @@ bool ApplyPreset(Settings &settings, const Preset &preset, std::string *error) {
 }
 
 std::string PresetText(const Settings &settings, const Settings &defaults, std::span<const std::string> comment) {
+    return PresetText(settings.List(), defaults.List(), comment);
+}
+
+std::string PresetText(std::span<const SettingItem> current, std::span<const SettingItem> defaults,
+                       std::span<const std::string> comment) {
     std::map<std::pair<int32_t, std::string>, std::string> initial;
     std::string initialSelection;
-    for (SettingItem &setting : defaults.List()) {
+    for (const SettingItem &setting : defaults) {
         if (setting.name == kSelectedRuleItemSetting)
-            initialSelection = std::move(setting.value);
+            initialSelection = setting.value;
         else
-            initial[{setting.ruleItem, std::move(setting.name)}] = std::move(setting.value);
+            initial[{setting.ruleItem, setting.name}] = setting.value;
     }
     const auto differs = [&](const SettingItem &s) {
         const auto found = initial.find({s.ruleItem, s.name});
         return found == initial.end() || found->second != s.value;
     };
 
-    const std::vector<SettingItem> current = settings.List();
     std::vector<std::string> lines;
     for (const std::string &line : comment) lines.push_back(line.empty() ? "#" : "# " + line);
     std::string selection;

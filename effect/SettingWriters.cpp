@@ -9,7 +9,10 @@
 //   a widget property: the value is converted by the property's type and then read back, and a
 //   value the control changes (clamps, rounds, drops) is refused with what it would hold. Only
 //   the properties that hold a setting are taken; other properties of the window's widgets
-//   (ranges, looks) are no settings of the effect.
+//   (ranges, looks) are no settings of the effect. Where a widget's property would take a value
+//   outside the control's range (a slider end off the scale or past the other end, a combo box
+//   without an item), the settings refuse it: every setting stays one that NAME=VALUE can write
+//   and that the engine's parameter block expects.
 #include "SettingsAccess.h"
 #include "TextForms.h"
 
@@ -72,8 +75,7 @@ std::string MaskedText(std::string_view text, std::size_t places) {
     std::size_t used = 0;
     for (std::size_t i = 0; i < text.size() && used < places;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        length = std::min(length, text.size() - i);
+        const std::size_t length = text::CharacterLength(text.substr(i));
         if (c == ' ') {
             ++used;
         } else if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
@@ -330,10 +332,19 @@ bool Writer::ByProperty(std::string_view property, std::string_view value) {
         return true;
     }
     if (control_.kind == ControlKind::Range && (property == "PosLeft" || property == "PosRight")) {
+        const bool high = property == "PosRight";
         const SettingsAccess::StoredValue before = Slot();
-        if (WriteRangeEnd(property, text::Trimmed(value), property == "PosRight")) return true;
+        if (!WriteRangeEnd(property, text::Trimmed(value), high)) return false;
+        // Unlike the slider's own property, an end stays on the scale and on its side of the other.
+        const double low = Slot().number, top = Slot().high;
         Slot() = before;
-        return false;
+        if (!InRange(high ? top : low)) return false;
+        if (low > top)
+            return Refused(Format("%1 takes LOW:HIGH with LOW <= HIGH, not '%2'",
+                                  {name_, text::ShortestNumber(low) + ":" + text::ShortestNumber(top)}));
+        Slot().number = low;
+        Slot().high = top;
+        return true;
     }
     if (ValueProperty(control_).empty() || property != ValueProperty(control_))
         return Refused(
@@ -376,8 +387,10 @@ bool Writer::ByProperty(std::string_view property, std::string_view value) {
         case ControlKind::Choice: {
             int64_t index = 0;
             if (!WriteInteger(property, value, false, &index)) return false;
-            // An index past the items leaves the box without a current item.
+            // An index past the items would leave the box without a current item; -1, which
+            // the box itself takes, is no item either.
             if (index < -1 || index > static_cast<int64_t>(control_.maximum)) return HoldsOther(property, value, "-1");
+            if (!InRange(static_cast<double>(index))) return false;
             Choose(index);
             return true;
         }

@@ -7,16 +7,7 @@
 
 namespace morvalen::effect {
 
-namespace {
-
-// The length of the UTF-8 character that starts `text` (1 for a byte that starts none).
-std::size_t CharacterAt(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return std::min(length, text.size());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool SplitSettings(std::string_view text, std::vector<std::string> *items, std::string *error) {
     items->clear();
@@ -36,13 +27,13 @@ bool SplitSettings(std::string_view text, std::vector<std::string> *items, std::
     };
     for (std::size_t i = 0; i < text.size();) {
         const std::string_view rest = text.substr(i);
-        const std::size_t length = CharacterAt(rest);
+        const std::size_t length = text::CharacterLength(rest);
         if (quoted) {
             if (rest[0] == '"') {
                 quoted = false;
             } else if (rest[0] == '\\' && rest.size() > 1) {
                 i += 1;
-                const std::size_t kept = CharacterAt(text.substr(i));
+                const std::size_t kept = text::CharacterLength(text.substr(i));
                 item += text.substr(i, kept);
                 i += kept;
                 continue;
@@ -71,29 +62,40 @@ bool SplitSettings(std::string_view text, std::vector<std::string> *items, std::
     return true;
 }
 
+namespace {
+
+// Whether a text reads back as it is outside quotes: no blank, quote or backslash in it.
+bool Plain(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); i += text::CharacterLength(text.substr(i)))
+        if (text[i] == '"' || text[i] == '\\' || text::BlankAt(text.substr(i)) != 0) return false;
+    return true;
+}
+
+void AppendQuoted(std::string &out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
 std::string JoinSettings(std::span<const std::string> items) {
     std::string joined;
     for (const std::string &item : items) {
-        const std::size_t equals = item.find('=');
-        const std::string_view name =
-            equals == std::string::npos ? std::string_view(item) : std::string_view(item).substr(0, equals);
-        const std::string_view value =
-            equals == std::string::npos ? std::string_view(item) : std::string_view(item).substr(equals + 1);
-        bool plain = name.find('"') == std::string_view::npos;
-        for (std::size_t i = 0; i < value.size() && plain; i += CharacterAt(value.substr(i)))
-            plain = value[i] != '"' && value[i] != '\\' && text::BlankAt(value.substr(i)) == 0;
         if (!joined.empty()) joined += ' ';
-        if (plain) {
+        const std::size_t equals = item.find('=');
+        const std::string_view name = std::string_view(item).substr(0, equals);
+        if (equals == std::string::npos || !Plain(name)) {
+            AppendQuoted(joined, item);  // quotes around the whole item
+        } else if (Plain(std::string_view(item).substr(equals + 1))) {
             joined += item;
-            continue;
+        } else {
+            joined += std::string_view(item).substr(0, equals + 1);
+            AppendQuoted(joined, std::string_view(item).substr(equals + 1));
         }
-        joined += equals == std::string::npos ? std::string_view() : std::string_view(item).substr(0, equals + 1);
-        joined += '"';
-        for (const char c : value) {
-            if (c == '\\' || c == '"') joined += '\\';
-            joined += c;
-        }
-        joined += '"';
     }
     return joined;
 }

@@ -90,6 +90,13 @@ Digits ShortestDigits(double magnitude) {
 
 }  // namespace
 
+std::size_t CharacterLength(std::string_view text) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length)
+        if (Decode(bytes, length)) return length;
+    return 1;
+}
+
 std::size_t BlankAt(std::string_view text) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {

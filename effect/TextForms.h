@@ -15,6 +15,10 @@
 
 namespace morvalen::effect::text {
 
+// The length in bytes of the character that starts `text` (not empty): that of a well-formed
+// UTF-8 sequence, 1 for a byte that starts none.
+std::size_t CharacterLength(std::string_view text);
+
 // The length in bytes of the blank that starts `text`, or 0 when it does not start with one.
 std::size_t BlankAt(std::string_view text);
 // The length in bytes of the blank that ends `text`, or 0.

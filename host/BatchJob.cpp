@@ -1,6 +1,7 @@
 // The headless main job.
 #include "BatchJob.h"
 
+#include "ControlList.h"
 #include "EffectModule.h"
 #include "FileNames.h"
 #include "GrowthAnimation.h"
@@ -293,7 +294,7 @@ private:
     HostSession session_;
     std::unique_ptr<EffectModule> module_;
     PanelAutomation panel_{nullptr};
-    QList<PanelSetting> defaults_;
+    morvalen::effect::Settings settings_;  // what --preset and --set make of the window's defaults
     std::optional<StageEcho> echo_;
     HostSession::Listener listener_;
     int result_ = kExitOk;
@@ -315,7 +316,8 @@ int BatchRun::Run() {
          {&BatchRun::LoadModule, &BatchRun::PrepareSession, &BatchRun::OpenToolWindow, &BatchRun::ApplySettings})
         if (const int code = (this->*step)(); code != kExitOk) return code;
     if (options_.listControls) {
-        for (const QString &line : panel_.DescribeControls(defaults_)) std::printf("%s\n", qPrintable(line));
+        for (const QString &line : DescribeControls(settings_, morvalen::effect::Settings()))
+            std::printf("%s\n", qPrintable(line));
         return kExitOk;
     }
     if (!options_.batch) return kExitOk;
@@ -410,10 +412,9 @@ int BatchRun::OpenToolWindow() {
     return kExitOk;
 }
 
-// --preset and --set on the window, whose settings as it opened are the defaults.
+// --preset and --set, checked by the effect library from the window's defaults, then handed to the window.
 int BatchRun::ApplySettings() {
-    defaults_ = ReadSettings(panel_.Window());
-    if (const int code = ApplySettingOptions(panel_, options_, presets_, defaults_, &error_); code != kExitOk) {
+    if (const int code = ApplySettingOptions(panel_, options_, presets_, &settings_, &error_); code != kExitOk) {
         Fail(error_);
         return code;
     }

@@ -1,11 +1,9 @@
 // Presets on the command line.
 #include "Looks.h"
 
+#include "EffectSettings.h"
 #include "FileNames.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -15,67 +13,62 @@ namespace host {
 
 namespace {
 
-// The first comment line of a preset file: what the look shows.
-QString Summary(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QString();
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('#'))) {
-            const QString text = line.mid(1).trimmed();
-            if (!text.isEmpty()) return text;
-        } else if (!line.isEmpty()) {
-            break;
-        }
-    }
-    return QString();
+namespace effect = morvalen::effect;
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// One item of a preset or of --set: checked and kept by the effect library when it names one of
+// the effect's controls, set on the window straight away otherwise.
+bool ApplyItem(PanelAutomation &panel, effect::Settings &settings, const QString &assignment, QString *error) {
+    if (!NamesTableControl(assignment)) return panel.Set(assignment, error);
+    std::string why;
+    if (settings.Set(assignment.toStdString(), &why)) return true;
+    *error = QString::fromStdString(why);
+    return false;
 }
 
 }  // namespace
 
-QStringList LookFolders() {
-    const QString program = QCoreApplication::applicationDirPath();
-    QStringList folders{program + QStringLiteral("/presets"),
-                        QDir::cleanPath(program + QStringLiteral("/../share/morvalen/presets"))};
-#ifdef MORVALEN_SOURCE_PRESETS
-    folders << QStringLiteral(MORVALEN_SOURCE_PRESETS);
-#endif
-    return folders;
-}
-
 bool ReadPresetOptions(const HostOptions &options, QList<Preset> *presets, QString *error) {
     for (const QString &requested : options.presets) {
-        QString path = requested;
-        if (!QFileInfo::exists(path)) {
-            path = FindBundledPreset(requested, LookFolders());
-            if (path.isEmpty()) {
-                *error = QStringLiteral(
-                             "%1: no such preset file, and no bundled look of that name (--list-looks shows them)")
-                             .arg(requested);
-                return false;
-            }
-        }
         Preset preset;
-        if (!ReadPresetFile(path, &preset, error)) return false;
+        if (QFileInfo::exists(requested)) {
+            if (!ReadPresetFile(requested, &preset, error)) return false;
+        } else if (const effect::Look *look = effect::FindLook(requested.toStdString())) {
+            if (!ParsePreset(FromUtf8(look->text), FromUtf8(look->name) + QLatin1String(kPresetSuffix), &preset, error))
+                return false;
+        } else {
+            *error =
+                QStringLiteral("%1: no such preset file, and no bundled look of that name (--list-looks shows them)")
+                    .arg(requested);
+            return false;
+        }
         presets->append(preset);
     }
     return true;
 }
 
 int ApplySettingOptions(PanelAutomation &panel, const HostOptions &options, const QList<Preset> &presets,
-                        const QList<PanelSetting> &defaults, QString *error) {
-    for (const Preset &preset : presets)
-        if (!ApplyPreset(panel, preset, error)) return kExitUsage;
+                        effect::Settings *settings, QString *error) {
+    for (const Preset &preset : presets) {
+        for (const PresetLine &line : preset.lines) {
+            QString why;
+            if (!ApplyItem(panel, *settings, line.assignment, &why)) {
+                *error = QStringLiteral("%1:%2: %3").arg(preset.source).arg(line.line).arg(why);
+                return kExitUsage;
+            }
+        }
+    }
     for (const QString &assignment : options.assignments)
-        if (!panel.Set(assignment, error)) return kExitUsage;
+        if (!ApplyItem(panel, *settings, assignment, error)) return kExitUsage;
+    if (!HandToWindow(panel, *settings, error)) return kExitUsage;
     if (options.savePreset.isEmpty()) return kExitOk;
 
-    QStringList comment{
-        QStringLiteral("Image Morvalen preset: the tool window's settings that differ from its defaults."),
-        QStringLiteral("Use it with: morvalen-host --batch --preset FILE IN... -o OUT")};
-    const QString text = PresetText(ReadSettings(panel.Window()), defaults, comment);
+    const std::string comment[] = {"Image Morvalen preset: the tool window's settings that differ from its defaults.",
+                                   "Use it with: morvalen-host --batch --preset FILE IN... -o OUT"};
+    const QByteArray text = QByteArray::fromStdString(effect::PresetText(*settings, effect::Settings(), comment));
     QSaveFile file(options.savePreset);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
         *error = QStringLiteral("%1: cannot write the preset: %2").arg(options.savePreset, file.errorString());
         return kExitOutput;
     }
@@ -83,15 +76,13 @@ int ApplySettingOptions(PanelAutomation &panel, const HostOptions &options, cons
 }
 
 int ListLooks() {
-    const QStringList folders = LookFolders();
-    const QStringList names = BundledPresetNames(folders);
-    if (names.isEmpty()) {
-        std::fprintf(stderr, "morvalen-host: no bundled looks found; looked in %s\n",
-                     qPrintable(folders.join(QStringLiteral(", "))));
+    const std::span<const effect::Look> looks = effect::Looks();
+    if (looks.empty()) {
+        std::fprintf(stderr, "morvalen-host: this program was built without bundled looks\n");
         return kExitUsage;
     }
-    for (const QString &name : names)
-        std::printf("%-22s %s\n", qPrintable(name), qPrintable(Summary(FindBundledPreset(name, folders))));
+    for (const effect::Look &look : looks)
+        std::printf("%-22s %s\n", qPrintable(FromUtf8(look.name)), qPrintable(FromUtf8(look.summary)));
     return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 // Working images lent to a module, and conversions to and from the host's pictures.
 #include "HostWorkImage.h"
 
+#include "morvalen/Effect.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -170,16 +172,16 @@ std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture) {
 }
 
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture) {
-    // Qt weighs the channels of three-byte pictures otherwise than those of four: a picture gets the
-    // same grey whichever of the host's formats holds it.
-    const QImage wide =
-        picture.format() == QImage::Format_BGR888 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
-    const QImage gray =
-        wide.format() == QImage::Format_Grayscale8 ? wide : wide.convertToFormat(QImage::Format_Grayscale8);
-    auto image = std::make_unique<HostWorkImage>(gray.width(), gray.height(), HostWorkImage::Kind::Gray,
-                                                 HostWorkImage::Fill::Overwritten);
-    CopyFlipped(gray.constBits(), gray.bytesPerLine(), image->StorageRow(0), image->Stride(), image->Height(),
-                static_cast<std::size_t>(image->Width()));
+    // Grey pictures as they are; any other in red, green, blue, alpha order for the effect
+    // library's grey conversion, the one every host shares.
+    const bool gray = picture.format() == QImage::Format_Grayscale8 || picture.format() == QImage::Format_Grayscale16;
+    const QImage pixels = picture.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888);
+    auto image = std::make_unique<HostWorkImage>(pixels.width(), pixels.height(), HostWorkImage::Kind::Gray);
+    // Storage row 0 is the bottom row: the top row goes last.
+    const int32_t height = image->Height();
+    morvalen::effect::GrayPicture(
+        {pixels.constBits(), pixels.width(), height, pixels.bytesPerLine(), gray ? 1 : 4},
+        {image->StorageRow(height - 1), image->Width(), height, -static_cast<std::ptrdiff_t>(image->Stride()), 1});
     return image;
 }
 

@@ -93,8 +93,9 @@ QImage ToDocumentFormat(const QImage &picture);
 // convert without an intermediate copy). Throws like the constructor.
 std::unique_ptr<HostWorkImage> MakeColorImage(const QImage &picture);
 
-// A one-channel working image of the picture's grey values (BT.601 weights of the toolkit's own
-// conversion), for a background tile.
+// A one-channel working image of the picture's grey values, for a background tile: a grey
+// picture as it is, any other by the effect library's GrayPicture (BT.601 weights in 8-bit fixed
+// point, alpha ignored).
 std::unique_ptr<HostWorkImage> MakeGrayImage(const QImage &picture);
 
 // The picture held by a three-channel working image, as Format_BGR888.

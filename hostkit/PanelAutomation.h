@@ -46,11 +46,6 @@ public:
     // slider and colour control. What belongs to one rule (its semaphores and colour) is left out.
     QStringList Settings() const;
 
-    // --list-controls: the controls page by page, each with its value, range and caption (or
-    // hint), marked where it differs from `defaults` (from ReadSettings on the fresh window; none
-    // marked when empty) and where it belongs to the selected rule item.
-    QStringList DescribeControls(const QList<PanelSetting> &defaults) const;
-
 private:
     QObject *FindControl(const QString &name) const;
 

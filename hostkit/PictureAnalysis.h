@@ -1,5 +1,7 @@
 // What the host computes from a picture for a module: the contour (edge) map and the dominant
-// colour. Both read a three-channel working image (HostWorkImage.h) and never write outside it.
+// colour, by the effect library's functions (morvalen/Effect.h: ContourMap, DominantColor), which
+// every host of the module and of the library shares. Both read a three-channel working image
+// (HostWorkImage.h) or rows of blue, green, red pixels, and never write outside them.
 #ifndef MORVALEN_HOST_PICTURE_ANALYSIS_H
 #define MORVALEN_HOST_PICTURE_ANALYSIS_H
 
@@ -11,14 +13,7 @@
 
 namespace host {
 
-// The grey value of a blue, green, red pixel: ITU-R BT.601 weights in 8-bit fixed point.
-inline uint8_t GrayOf(uint8_t blue, uint8_t green, uint8_t red) {
-    return static_cast<uint8_t>((29 * blue + 150 * green + 77 * red + 128) >> 8);
-}
-
-// A one-channel edge map of the picture's size: the Sobel gradient magnitude of the grey picture,
-// sqrt(gx^2 + gy^2) rounded and clamped to 255. Pixels outside the picture repeat the nearest
-// border pixel, so a flat picture gives 0 everywhere, borders included.
+// A one-channel edge map of the picture's size (effect::ContourMap), rows in storage order.
 std::unique_ptr<HostWorkImage> SobelEdgeMap(const HostWorkImage &color);
 
 // Rows of pixels whose first three bytes are blue, green, red, in any row order and with any
@@ -30,11 +25,9 @@ struct ColorRows {
     int32_t width = 0;
     int32_t height = 0;
     int32_t pixelBytes = 3;
-    const uint8_t *Row(int32_t y) const { return first + y * stride; }
 };
 
-// The most frequent colour after quantising each channel to its 4 high bits, as 0x00BBGGRR: the
-// mean colour of the pixels in the fullest bin (ties go to the lower bin). 0 for an empty picture.
+// The dominant colour (effect::DominantColor) as 0x00BBGGRR; 0 for an empty picture.
 uint32_t DominantColor(const ColorRows &pixels);
 
 }  // namespace host

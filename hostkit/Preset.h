@@ -10,6 +10,9 @@
 // One NAME=VALUE (or NAME.PROPERTY=VALUE) per line, applied from the top down as a user would set
 // the controls; a value with blanks in it goes in double quotes. A preset holds what differs from
 // the window's defaults; the settings of a rule item follow the line that selects it.
+//
+// The language, the file reader and the writer are the effect library's (morvalen/EffectControls.h);
+// here they meet the host's strings and a window driven by PanelAutomation.
 #ifndef MORVALEN_HOST_PRESET_H
 #define MORVALEN_HOST_PRESET_H
 
@@ -36,7 +39,8 @@ struct Preset {
 // NAME=VALUE or has a quote left open.
 bool ParsePreset(const QString &text, const QString &source, Preset *preset, QString *error);
 
-// Reads and parses a preset file (UTF-8). False and `error` when it cannot be read or parsed.
+// Reads and parses a preset file (UTF-8): a regular file of at most 1 MB, never a fifo or device.
+// False and `error` when it cannot be read or parsed.
 bool ReadPresetFile(const QString &path, Preset *preset, QString *error);
 
 // Sets the window's controls line by line. False and `error` ("SOURCE:LINE: why") at the first
@@ -53,14 +57,6 @@ QString PresetText(const QList<PanelSetting> &settings, const QList<PanelSetting
 
 // The items of a preset text in order, each as --set takes it (for a command line).
 QStringList PresetAssignments(const QString &presetText);
-
-// Where a bundled look called `name` (with or without ".preset") lives: the first of `folders`
-// holding it; empty when none does.
-QString FindBundledPreset(const QString &name, const QStringList &folders);
-
-// The preset files in `folders`, by look name (the file name without ".preset"), first folder
-// first; a name found twice is listed once.
-QStringList BundledPresetNames(const QStringList &folders);
 
 inline constexpr const char *kPresetSuffix = ".preset";
 

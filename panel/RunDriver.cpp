@@ -9,13 +9,10 @@
 // A click in steps: CheckHostImages asks for the pictures (requests 1 to 7), TakeRunPictures
 // takes them and builds the tiled background, a host without a contour makes the panel fall back
 // from contour seeding, BindRunPictures hands the pictures to the engine, ReadPanel turns the
-// controls into the engine's settings, kernel and sack, and RunStages runs the three stages.
+// controls into the engine's settings, kernel and sack (through the effect library's mapping,
+// the one every host of the library uses), and RunStages runs the three stages.
 #include "frmMorvalenU.h"
 
-#include "Multislider.h"
-#include "TColorPicker.h"
-#include "TShape.h"
-#include "TTrackBar.h"
 #include "morvalen/AutomataVocabulary.h"
 #include "morvalen/IplImageUnit.h"
 #include "ui_frmMorvalenU.h"
@@ -28,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -40,20 +36,6 @@ namespace {
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 double TimeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / kMillisecondsPerDay; }
-
-// A slider reading truncated toward zero; values beyond the int range saturate, NaN gives 0.
-int32_t Truncate(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
-void StoreBgr(TColor color, uint8_t *bgr) {
-    bgr[0] = static_cast<uint8_t>((color >> 16) & 0xFF);
-    bgr[1] = static_cast<uint8_t>((color >> 8) & 0xFF);
-    bgr[2] = static_cast<uint8_t>(color & 0xFF);
-}
 
 // Why the host's pictures cannot carry a run, shown in the stage label instead of running.
 constexpr char kPictureMissing[] = "Picture missing";
@@ -183,58 +165,6 @@ bool BindRunPictures(CellAutomata &engine, const RunPictures &pictures) {
                           pictures.tiledBackground.get());
 }
 
-ColorMode ReadColorMode(const Ui::TfrmMorvalen &ui) {
-    if (ui.rbtAverTwo->isChecked()) return ColorMode::Blend;
-    if (ui.rbtAverCustom->isChecked()) return ColorMode::Filter3x3;
-    return ColorMode::Copy;
-}
-
-// The nine cells row by row from the top, then bias and divisor.
-FilterKernel ReadKernel(const Ui::TfrmMorvalen &ui, const std::array<QLineEdit *, 9> &cells) {
-    FilterKernel kernel;
-    for (int i = 0; i < 9; ++i) {
-        // The cell as shown: text() of a masked edit drops its blanks and would read "1 2" as 12.
-        bool converted = false;
-        const int value = cells[i]->displayText().trimmed().toInt(&converted, 10);
-        kernel.coefficients[i] = converted ? value : 0;  // an empty cell or a lone sign counts 0
-    }
-    kernel.bias = ui.custom33Bias->value();
-    kernel.divisor = ui.custom33Div->value();
-    return kernel;
-}
-
-// The codes of the checked items are pushed in list order and popped off into the sack: the sack
-// holds them in the reverse of the push order.
-std::vector<uint8_t> ReadSack(const Ui::TfrmMorvalen &ui) {
-    std::vector<uint8_t> sack;
-    for (int item = 0; item < kRuleItemCount; ++item) {
-        if (ui.listSack->item(item)->checkState() != Qt::Checked) continue;
-        const RuleCodeRun codes = kCodesOfItem[item];
-        for (int32_t i = 0; i < codes.count; ++i) sack.push_back(static_cast<uint8_t>(codes.first + i));
-    }
-    std::reverse(sack.begin(), sack.end());
-    return sack;
-}
-
-// The first checked button in this order; none of them means the last one, rbtSeedRange.
-SeedStyle ReadSeedStyle(const Ui::TfrmMorvalen &ui) {
-    const std::pair<QRadioButton *, SeedStyle> seedStyles[] = {
-        {ui.rbtSeedRandom, SeedStyle::Random},       {ui.rbtSeedGrid, SeedStyle::Grid},
-        {ui.rbtSeedContour, SeedStyle::Contour},     {ui.rbtSeedBayer, SeedStyle::BayerDither},
-        {ui.rbtSeedJarvis, SeedStyle::JarvisDither}, {ui.rbtSeedHigh, SeedStyle::DoubleHigh},
-        {ui.rbtSeedLow, SeedStyle::DoubleLow},       {ui.rbtSeedHighPass, SeedStyle::HighPass}};
-    for (const auto &[button, style] : seedStyles)
-        if (button->isChecked()) return style;
-    return SeedStyle::IntensityRange;
-}
-
-BranchMode ReadBranchMode(const Ui::TfrmMorvalen &ui) {
-    if (ui.rbtLoopFixed->isChecked()) return BranchMode::Fixed;
-    if (ui.rbtLoopRandom->isChecked()) return BranchMode::Random;
-    if (ui.rbtLoopBright->isChecked()) return BranchMode::Brighter;
-    return BranchMode::Darker;  // rbtLoopDark
-}
-
 // What a user does with keyboard, mouse, pen, touch or the window manager's close button.
 bool IsUserInput(const QEvent *event) {
     switch (event->type()) {
@@ -360,53 +290,8 @@ void TfrmMorvalen::ShowProgress() {
     ui->labTime->repaint();
 }
 
-PanelReading TfrmMorvalen::ReadPanel() const {
-    PanelReading reading;
-    const ColorMode colorMode = ReadColorMode(*ui);
-    if (colorMode == ColorMode::Filter3x3) reading.kernel = ReadKernel(*ui, kernelEdits);
-    reading.sack = ReadSack(*ui);
-
-    AutomataSettings &settings = reading.settings;
-    for (int i = 0; i < kRuleItemCount; ++i) {
-        settings.useSingleColor[i] = ruleUseSingleColor[i];
-        StoreBgr(ruleColors[i], settings.infectColor[i]);
-        for (int d = 0; d < kDirectionCount; ++d) settings.semaphores[i][d] = ruleSemaphores[i][d] != 0;
-    }
-
-    settings.maxIterations = ui->edItera->value();
-    settings.seedWindow = ui->edRadius->value();
-    settings.branchCount = ui->edBranchNumber->value();
-    settings.branchMode = ToSetting(ReadBranchMode(*ui));
-    settings.colorMode = ToSetting(colorMode);
-    settings.blendPercent = ui->trackAver->value();
-    settings.varyProbability = ui->trackVaryProb->value();
-    settings.varyIntensity = ui->trackVaryIntensity->value();
-    settings.colorTolerance = ui->trackColorTolerance->value();
-    settings.branchProbability = ui->trackBranchProb->value();
-    settings.ditherGrid = ui->chkDitherGrid->isChecked();
-    settings.seedRangeLow = Truncate(ui->trackSeedRange->GetDProperty(2));
-    settings.seedRangeHigh = Truncate(ui->trackSeedRange->GetDProperty(3));
-    settings.fixOutsideRange = ui->chkRangeOutsideFix->isChecked();
-    settings.seedStyle = ToSetting(ReadSeedStyle(*ui));
-    settings.contourFix = ui->chkContourFix->isChecked();
-    settings.contourFixThreshold = ui->trackContourFixThreshold->value();
-    settings.momentBlurSize = ui->chkBlurMomentMask->isChecked() ? ui->edBlurKernel->value() : 0;
-    settings.fixedStrokeWidth = ui->chkFixedStroke->isChecked() ? ui->edFixedStroke->value() : 0;
-    settings.attractWindow = ui->edAttrWindow->value();
-    settings.reduceDensity = ui->edReduceDensity->value();
-    settings.intensitySlope = ui->chkIntensitySlope->isChecked();
-    settings.lowerSlope = ui->edLowerSlope->value();
-    settings.upperSlope = ui->edUpperSlope->value();
-    settings.varyOnBranchOnly = ui->chkVaryOnBranch->isChecked();
-    settings.momentWindow = ui->edMomentWindow->value();
-    settings.intensityRangeLow = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(2)));
-    settings.intensityRangeHigh = static_cast<uint8_t>(Truncate(ui->trackIntensityRange->GetDProperty(3)));
-    settings.replaceUninfected = ui->chkInactiveColor->isChecked();
-    settings.eliminateIsolated = ui->chkEliminateIsolated->isChecked();
-    // A picker without a colour converts to the toolkit's "no colour", whose low bytes are all 255.
-    const QColor picked = ui->colorPicker->color();
-    StoreBgr(!picked.isValid() || picked.rgba() == 0 ? clNone : FromQColor(picked), settings.inactiveColor);
-    return reading;
+effect::EngineSetup TfrmMorvalen::ReadPanel(bool hasContour) const {
+    return effect::ToEngineSetup(CurrentSettings(), hasContour);
 }
 
 void TfrmMorvalen::FallBackWithoutContour() {
@@ -451,10 +336,10 @@ void TfrmMorvalen::btnRunClick() {
         const auto refuse = [this](const char *why) { ui->labStage->setText(QString::fromLatin1(why)); };
         RunPictures pictures;
         if (const char *problem = TakeRunPictures(hostAnswers, pictures)) return refuse(problem);
-        if (!pictures.contour) FallBackWithoutContour();
+        if (!pictures.contour) FallBackWithoutContour();  // the window shows what the run does
         if (!BindRunPictures(*automata, pictures)) return refuse(kPicturesRefused);
 
-        PanelReading panel = ReadPanel();
+        effect::EngineSetup panel = ReadPanel(pictures.contour != nullptr);
         if (panel.kernel) automata->kernel = *panel.kernel;  // other colour modes keep the kernel as it is
         if (panel.sack.empty()) {
             ui->labStage->setText(QStringLiteral("Seed sack empty!"));

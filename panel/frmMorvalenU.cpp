@@ -16,24 +16,6 @@
 
 using namespace morvalen;
 
-namespace {
-
-struct KernelPreset {
-    int cells[9];
-    double divisor;
-    double bias;
-};
-
-// The presets of comboKernels, items 0..3; item 4 ("Custom kernel") keeps the cells as they are.
-constexpr KernelPreset kKernelPresets[] = {
-    {{1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0},       // Blur
-    {{1, 1, 1, 1, 9, 1, 1, 1, 1}, 17, 0},      // Soften
-    {{-1, -1, -1, 0, 0, 0, 1, 1, 1}, 1, 128},  // Emboss horizontal
-    {{-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1, 128},  // Emboss vertical
-};
-
-}  // namespace
-
 TfrmMorvalen::TfrmMorvalen(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMorvalen>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -67,6 +49,8 @@ TfrmMorvalen::TfrmMorvalen(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     ui->custom33Div->setValue(9);
     ui->custom33Bias->setValue(0);
     automata = std::make_unique<CellAutomata>();
+    for (const effect::Control &control : effect::Controls())
+        tableControls.push_back(findChild<QWidget *>(QString::fromUtf8(control.name.data(), control.name.size())));
 
     connect(ui->listSack, &QListWidget::currentRowChanged, this, &TfrmMorvalen::listSackClick);
     connect(ui->listSack, &QListWidget::itemClicked, this, &TfrmMorvalen::listSackItemClicked);
@@ -259,12 +243,14 @@ void TfrmMorvalen::SetStayOnTop(bool on) {
 }
 
 void TfrmMorvalen::comboKernelsPropertiesChange() {
+    // The presets of the combo box's items; the last item, "Custom kernel", keeps the cells as they are.
+    const std::span<const effect::KernelPreset> presets = effect::KernelPresets();
     const int item = ui->comboKernels->currentIndex();
-    if (item < 0 || item >= static_cast<int>(std::size(kKernelPresets))) {
+    if (item < 0 || item >= static_cast<int>(presets.size())) {
         ui->panKernel->setEnabled(true);
         return;
     }
-    const KernelPreset &preset = kKernelPresets[item];
+    const effect::KernelPreset &preset = presets[static_cast<std::size_t>(item)];
     for (int i = 0; i < 9; ++i) kernelEdits[i]->setText(QString::number(preset.cells[i]));
     ui->custom33Div->setValue(preset.divisor);
     ui->custom33Bias->setValue(preset.bias);

@@ -12,6 +12,7 @@
 #include "TColor.h"
 #include "morvalen/AutomataSettings.h"
 #include "morvalen/CellAutomata.h"
+#include "morvalen/Effect.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,13 +33,6 @@ class TShape;
 namespace Ui {
 class TfrmMorvalen;
 }
-
-// What a click of "Run" hands the engine from the panel (TfrmMorvalen::ReadPanel).
-struct PanelReading {
-    morvalen::AutomataSettings settings;           // every field but sack and sackSize, which the click sets
-    std::optional<morvalen::FilterKernel> kernel;  // colour mode Filter3x3 only: other modes keep the engine's kernel
-    std::vector<uint8_t> sack;                     // the checked rule items' codes in sack order; empty when none is
-};
 
 class TfrmMorvalen : public QWidget {
     Q_OBJECT
@@ -81,10 +75,14 @@ public:
     // also lets paint events and timers through while the run's input gate drops user input.
     void ShowProgress();
 
-    // The panel's controls as a run turns them into the engine's settings, kernel and sack. Reads
-    // the panel as it stands and changes nothing; a run reads it after it has fallen back from
-    // contour seeding for a host without a contour.
-    PanelReading ReadPanel() const;
+    // The window's controls as the effect's settings (morvalen/EffectControls.h): every control of
+    // the control table read by its kind, and each rule item's semaphores, colour and "Use single
+    // color". Changes nothing.
+    morvalen::effect::Settings CurrentSettings() const;
+
+    // The panel's controls as a run turns them into the engine's settings, kernel and sack
+    // (effect::ToEngineSetup, with or without a contour picture). Changes nothing.
+    morvalen::effect::EngineSetup ReadPanel(bool hasContour = true) const;
 
     // The host this window talks to: its request function (none: requests answer 0), the opaque
     // first argument of every request, and the tag handed back with the close notice.
@@ -164,6 +162,7 @@ private:
 
     std::array<TShape *, morvalen::kDirectionCount> semaphoreShapes{};  // shape i stands for direction i
     std::array<QLineEdit *, 9> kernelEdits{};                           // the 3x3 kernel, row by row from the top
+    std::vector<QWidget *> tableControls;  // the control table's controls by row (null for one the window lacks)
     int32_t ruleSemaphores[morvalen::kRuleItemCount][morvalen::kDirectionCount] = {};  // 1 = growth allowed
     TColor ruleColors[morvalen::kRuleItemCount] = {};
     bool ruleUseSingleColor[morvalen::kRuleItemCount] = {};

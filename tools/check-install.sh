@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs a build tree into a scratch prefix and builds the example program examples/apply-effect
-# against that copy twice, through the CMake package and through pkg-config. Both paint a small
-# generated colour picture and its grey twin with the same seed: each must write a picture of the
-# input's kind and size that differs from the input, and both builds must write the same bytes.
+# Installs a build tree into a scratch prefix and builds the example programs against that copy
+# twice each, through the CMake package and through pkg-config: examples/apply-effect (the engine)
+# and examples/paint-look (the effect library, which must link without Qt). Each paints a small
+# generated picture with a fixed seed: each must write a picture of the input's kind and size that
+# differs from the input, and both builds of a program must write the same bytes.
 #
 # Usage: tools/check-install.sh [BUILD_DIR [PREFIX]]    defaults: build, /tmp/morvalen-prefix
 set -euo pipefail
@@ -54,4 +55,21 @@ for picture in colour.ppm grey.pgm; do
   done
   cmp "$work/apply-effect-$picture" "$work/with-pkg-config-$picture"
 done
-echo "check-install: the installed engine builds and runs examples/apply-effect (CMake package, pkg-config)" >&2
+
+cmake -S examples/paint-look -B "$work/look-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+cmake --build "$work/look-cmake" >/dev/null
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -Wall -Wextra -Werror -Iexamples/apply-effect examples/paint-look/PaintLook.cpp \
+  examples/apply-effect/PortableMap.cpp $(pkg-config --cflags --libs morvalen-effect) -o "$work/look-pkg-config"
+for program in look-cmake/paint-look look-pkg-config; do
+  if ldd "$work/$program" | grep -q 'libQt'; then
+    echo "check-install: $program links Qt" >&2; exit 1
+  fi
+  "$work/$program" --look mosaic --set "edItera=20 chkInactiveColor=1" --seed 7 "$work/colour.ppm" "$work/$(basename "$program").ppm" 2>/dev/null
+  if [ "$(wc -c <"$work/$(basename "$program").ppm")" != "$(wc -c <"$work/colour.ppm")" ] ||
+    cmp -s "$work/$(basename "$program").ppm" "$work/colour.ppm"; then
+    echo "check-install: $program painted no picture of the input's size" >&2; exit 1
+  fi
+done
+cmp "$work/paint-look.ppm" "$work/look-pkg-config.ppm"
+echo "check-install: the installed engine and effect library build and run examples/apply-effect and examples/paint-look (CMake package, pkg-config; no Qt)" >&2

@@ -190,6 +190,10 @@ bool ApplyPreset(Settings &settings, const Preset &preset, std::string *error = 
 // then the selected item where needed. `comment` lines go first, each behind "# ".
 std::string PresetText(const Settings &settings, const Settings &defaults, std::span<const std::string> comment = {});
 
+// The same from two lists laid out as Settings::List lays them out (a window read the same way).
+std::string PresetText(std::span<const SettingItem> settings, std::span<const SettingItem> defaults,
+                       std::span<const std::string> comment = {});
+
 // The items of a preset text in order, each as Settings::Set takes it; empty when it does not parse.
 std::vector<std::string> PresetAssignments(std::string_view presetText);
 
@@ -207,6 +211,10 @@ std::span<const Look> Looks();
 
 // The look called `name`, with or without ".preset", or null.
 const Look *FindLook(std::string_view name);
+
+// Applies the look called `name` (with or without ".preset") to `settings`. False and `error` for
+// a name no look has; the settings are then as they were.
+bool ApplyLook(Settings &settings, std::string_view name, std::string *error = nullptr);
 
 }  // namespace morvalen::effect
 

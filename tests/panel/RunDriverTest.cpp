@@ -233,7 +233,7 @@ private slots:
         f.KernelCell(4)->setText(cell);
         f.Find<QDoubleSpinBox>("custom33Div")->setValue(4.5);
         f.Find<QDoubleSpinBox>("custom33Bias")->setValue(-3);
-        const PanelReading panel = f.window.ReadPanel();
+        const effect::EngineSetup panel = f.window.ReadPanel();
         QVERIFY(panel.kernel);
         QCOMPARE(panel.kernel->coefficients[4], coefficient);
         for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) QCOMPARE(panel.kernel->coefficients[i], i + 1);
