@@ -51,16 +51,7 @@ std::string Label(std::string_view caption) {
 bool BuildSettings(const MorvalenPaintRequest &request, Settings *settings, std::string *error) {
     using namespace morvalen::effect;
     const std::string_view look = request.look != nullptr ? request.look : "none";
-    if (look != "none") {
-        const Look *bundled = FindLook(look);
-        Preset preset;
-        if (bundled == nullptr) {
-            *error = "no bundled look called " + std::string(look);
-            return false;
-        }
-        if (!ParsePreset(bundled->text, bundled->name, &preset, error) || !ApplyPreset(*settings, preset, error))
-            return false;
-    }
+    if (look != "none" && !ApplyLook(*settings, look, error)) return false;
     const Settings defaults;
     for (const char *const *item = request.items; item != nullptr && *item != nullptr; ++item) {
         const std::string_view assignment = *item;
