@@ -1,10 +1,13 @@
-// What a live preview costs: a 2-megapixel picture (the middle 1632 x 1224 of the 12-megapixel
-// photo) through a GEGL graph, buffer source -> morvalen:paint, read back whole as GIMP's preview
-// reads it, again after each change of one property. The operation keeps one Painter, so every
-// render after the first reuses its working memory. Also GEGL's share alone: the copies in and
-// out of the operation's linear picture.
+// What a live preview costs in GEGL: a 2-megapixel picture (1920 x 1080 from the middle of the
+// 12-megapixel photo) through a graph, buffer source -> morvalen:paint, read back whole as GIMP's
+// preview reads it, again after each change of the seed window between 10 and 11: the tool
+// window's defaults, and with "Moment based stroke placement" or "Attract" as the rule, as the
+// effect library's BM_PainterRepaint paints them (here with the contour map the operation always
+// hands over). The operation keeps one Painter, so every render after the first reuses its
+// working memory. Also the operation's own copies in and out of GEGL's tiles.
 //   MORVALEN_BENCH_PICTURES=bench-pictures build/bench/gegl/morvalen_gegl_bench
 #include "BenchPictures.h"
+#include "morvalen/AutomataVocabulary.h"
 
 #include <gegl.h>
 
@@ -12,11 +15,12 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1632, kHeight = 1224;
+constexpr int kWidth = 1920, kHeight = 1080;
 
 double ThreadSeconds() {
     timespec t{};
@@ -36,40 +40,42 @@ GeglBuffer *TwoMegapixels(benchmark::State &state) {
     return buffer;
 }
 
-// Paints once, then times each render after `property` changes (between two values).
-void Rerender(benchmark::State &state, const char *look, const char *property, int first, int second) {
+// Paints once, then times each render after the seed window changes. Argument: the rule item.
+void BM_GeglRepaint(benchmark::State &state) {
     GeglBuffer *input = TwoMegapixels(state);
     if (input == nullptr) return;
     GeglNode *graph = gegl_node_new();
     GeglNode *source = gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", input, nullptr);
-    GeglNode *paint = gegl_node_new_child(graph, "operation", "morvalen:paint", "seed", 1u, nullptr);
-    GParamSpec *looks = gegl_node_find_property(paint, "look");
-    gegl_node_set(paint, "look", g_enum_get_value_by_nick(G_PARAM_SPEC_ENUM(looks)->enum_class, look)->value, nullptr);
+    const std::string rules = std::to_string(state.range(0));
+    GeglNode *paint =
+        gegl_node_new_child(graph, "operation", "morvalen:paint", "seed", 1u, "rules", rules.c_str(), nullptr);
     gegl_node_link(source, paint);
     const GeglRectangle box = {0, 0, kWidth, kHeight};
     std::vector<uint8_t> out(static_cast<std::size_t>(kWidth) * kHeight * 4);
     const Babl *format = babl_format("R'G'B'A u8");
     gegl_node_blit(paint, 1.0, &box, format, out.data(), kWidth * 4, GEGL_BLIT_DEFAULT);
     double cpu = 0;
-    bool flip = false;
+    bool wider = false;
     for (auto _ : state) {
-        flip = !flip;
-        gegl_node_set(paint, property, flip ? second : first, nullptr);
         const double start = ThreadSeconds();
+        gegl_node_set(paint, "seed-window", (wider = !wider) ? 11 : 10, nullptr);
         gegl_node_blit(paint, 1.0, &box, format, out.data(), kWidth * 4, GEGL_BLIT_DEFAULT);
         cpu += ThreadSeconds() - start;
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["cpu_ms"] = benchmark::Counter(1000 * cpu / static_cast<double>(state.iterations()));
+    state.counters["repaint_cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
     g_object_unref(graph);
     g_object_unref(input);
 }
-
-void BM_RerenderDefaults(benchmark::State &state) { Rerender(state, "none", "max-iterations", 1000, 999); }
-BENCHMARK(BM_RerenderDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_RerenderImpasto(benchmark::State &state) { Rerender(state, "impasto", "vary-intensity", 20, 30); }
-BENCHMARK(BM_RerenderImpasto)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Rule items: "Random direction" (the default), "Moment based stroke placement", "Attract".
+BENCHMARK(BM_GeglRepaint)
+    ->ArgName("item")
+    ->Arg(morvalen::kRandomDirectionItem)
+    ->Arg(morvalen::kMomentStrokeItem)
+    ->Arg(morvalen::kAttractItem)
+    ->Iterations(6)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The operation's own copies: the picture out of GEGL's tiles into one linear block with an
 // alpha channel added, and back.
