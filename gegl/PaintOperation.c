@@ -234,7 +234,7 @@ static gboolean paint(GeglOperation *operation, guchar *pixels, const GeglRectan
         painted = morvalen_painter_paint(painter, &request, pixels, box->width, box->height, stride, why, sizeof why);
     g_strfreev(items);
     gegl_operation_progress(operation, 1.0, "");
-    if (!painted) g_warning("morvalen:paint: %s; the picture is left as it was", why);
+    if (!painted) g_warning("morvalen:paint: %s (the picture is left as it was)", why);
     return painted;
 }
 
@@ -248,7 +248,7 @@ static gboolean process(GeglOperation *operation, GeglBuffer *input, GeglBuffer 
     if (box.width <= 0 || box.height <= 0) return TRUE;
     pixels = g_try_malloc_n((gsize)box.height, stride);
     if (pixels == NULL) {
-        g_warning("morvalen:paint: no memory for a %d x %d picture; the picture is left as it was", box.width,
+        g_warning("morvalen:paint: no memory for a %d x %d picture (the picture is left as it was)", box.width,
                   box.height);
         gegl_buffer_copy(input, &box, GEGL_ABYSS_NONE, output, &box);
         return TRUE;
