@@ -143,7 +143,7 @@ std::vector<PaintCase> PaintCases() {
         {"grid_without_dithering", {"rbtSeedGrid=1", "chkDitherGrid=0"}},
         {"high", {"rbtSeedHigh=1", "edRadius=6"}},
         {"low", {"rbtSeedLow=1"}},
-        {"bayer", {"rbtSeedBayer=1", "edReduceDensity=5"}},
+        {"bayer_with_contour_fix", {"rbtSeedBayer=1", "edReduceDensity=5", "chkContourFix=1"}},
         {"jarvis", {"rbtSeedJarvis=1"}},
         {"contour", {"rbtSeedContour=1", "chkContourFix=1"}},
         {"high_pass", {"rbtSeedHighPass=1"}},
