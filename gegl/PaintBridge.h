@@ -46,7 +46,7 @@ typedef struct MorvalenPaintRequest {
 } MorvalenPaintRequest;
 
 /* Paints an 8-bit RGBA picture in place (rows `stride` bytes apart, alpha left as it is), with
- * the contour map the hosts compute. Returns 1 when painted; else 0 with a message naming the
+ * the contour map the hosts compute when the settings read it. Returns 1 when painted; else 0 with a message naming the
  * setting or the reason in `message`, and the pixels untouched. */
 int morvalen_painter_paint(MorvalenPainter *painter, const MorvalenPaintRequest *request, uint8_t *rgba, int32_t width,
                            int32_t height, size_t stride, char *message, size_t message_size);

@@ -2,9 +2,8 @@
 // 12-megapixel photo) through a graph, buffer source -> morvalen:paint, read back whole as GIMP's
 // preview reads it, again after each change of the seed window between 10 and 11: the tool
 // window's defaults, and with "Moment based stroke placement" or "Attract" as the rule, as the
-// effect library's BM_PainterRepaint paints them (here with the contour map the operation always
-// hands over). The operation keeps one Painter, so every render after the first reuses its
-// working memory. Also the operation's own copies in and out of GEGL's tiles.
+// effect library's BM_PainterRepaint paints them. The operation keeps one Painter, so every render after the first
+// reuses its working memory. Also the operation's own copies in and out of GEGL's tiles.
 //   MORVALEN_BENCH_PICTURES=bench-pictures build/bench/gegl/morvalen_gegl_bench
 #include "BenchPictures.h"
 #include "morvalen/AutomataVocabulary.h"
