@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The gegl program with morvalen:paint against morvalen-host --batch on the same picture, settings
-# and seed, side by side: runs alternate, and the best wall time of each is the figure to quote on
-# a shared machine. A third column times the gegl program with gegl:nop in place of the operation:
-# GEGL's own start, loading and saving, which the operation cannot change; the operation's share is
-# the difference. Both results are compared pixel for pixel.
+# and seed, side by side: runs alternate, and the best of each figure is the one to quote on a
+# shared machine. Besides the wall time of each whole job, the painting's own share: the
+# operation's from GEGL_DEBUG_TIME (its share of the total), the host's from --timings (host and
+# module: the picture handed over, the contour map and the effect). Both results are compared
+# pixel for pixel.
 # Usage: bench/gegl/gegl-timings.sh [BUILD_DIR] [RUNS] [INPUT] [OUTPUT_SUFFIX]
 #   defaults: build, 3, bench-pictures/photo_12mp.png (tools/make-large.sh makes it), png
-#   OUTPUT_SUFFIX: png, ppm or tif, what both programs write.
+#   OUTPUT_SUFFIX: png or tif, what both programs write (a PPM input skips GEGL's PNG loading).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -19,23 +20,30 @@ export GEGL_PATH="$build/gegl:$(pkg-config --variable=pluginsdir gegl-0.4)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Prints the wall time of one run of the command.
-wall() {
-  /usr/bin/time -f "%e" -o "$tmp/time" "$@" >/dev/null 2>"$tmp/log" || { cat "$tmp/log" >&2; exit 1; }
-  cat "$tmp/time"
-}
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
-gegl_best="" host_best="" nop_best=""
+gegl_wall="" gegl_op="" host_wall="" host_effect=""
 for _ in $(seq "$runs"); do
-  gegl_best=$(best "$(wall gegl -i "$input" -o "$tmp/gegl.$suffix" -- morvalen:paint seed=1)" "$gegl_best")
-  host_best=$(best "$(wall "$build/host/morvalen-host" --batch "$input" -o "$tmp/host.$suffix" --contours --seed 1 \
-    --quiet --overwrite)" "$host_best")
-  nop_best=$(best "$(wall gegl -i "$input" -o "$tmp/nop.$suffix" -- gegl:nop)" "$nop_best")
+  GEGL_DEBUG_TIME=1 /usr/bin/time -f "%e" -o "$tmp/time" \
+    gegl -i "$input" -o "$tmp/gegl.$suffix" -- morvalen:paint seed=1 >"$tmp/gegl.log" 2>&1 ||
+    { cat "$tmp/gegl.log" >&2; exit 1; }
+  gegl_wall=$(best "$(cat "$tmp/time")" "$gegl_wall")
+  # "Total time: 4.3s", then the process line and the operation's line under it, in percent.
+  op=$(awk '/^Total time:/ { total = $3 + 0 } /^  process / { process = $2 + 0 }
+            /^    morvalen:paint / { op = $2 + 0 } END { printf "%.3f", total * process / 100 * op / 100 }' "$tmp/gegl.log")
+  gegl_op=$(best "$op" "$gegl_op")
+
+  /usr/bin/time -f "%e" -o "$tmp/time" "$build/host/morvalen-host" --batch "$input" -o "$tmp/host.$suffix" \
+    --contours --seed 1 --timings --quiet --overwrite 2>"$tmp/host.log" || { cat "$tmp/host.log" >&2; exit 1; }
+  host_wall=$(best "$(cat "$tmp/time")" "$host_wall")
+  effect=$(sed -n 's/.* host \([0-9.]*\) ms.* module \([0-9.]*\) ms.*/\1 \2/p' "$tmp/host.log" |
+    awk '{ printf "%.3f", ($1 + $2) / 1000 }')
+  host_effect=$(best "$effect" "$host_effect")
 done
-awk -v g="$gegl_best" -v h="$host_best" -v n="$nop_best" 'BEGIN {
-  printf "gegl with morvalen:paint %.2f s, morvalen-host --batch %.2f s: ratio %.2f\n", g, h, g / h
-  printf "gegl with gegl:nop %.2f s (start, load, save): the operation %.2f s\n", n, g - n }'
+awk -v gw="$gegl_wall" -v go="$gegl_op" -v hw="$host_wall" -v he="$host_effect" 'BEGIN {
+  printf "whole job: gegl with morvalen:paint %.2f s, morvalen-host --batch %.2f s: ratio %.2f\n", gw, hw, gw / hw
+  printf "painting:  the operation %.2f s, the host and module %.2f s: ratio %.2f\n", go, he, go / he
+  printf "gegl besides the operation (start, loading, saving): %.2f s\n", gw - go }'
 # GEGL writes 16 bits a channel; compare what both decode to.
 if [ "$(convert "$tmp/gegl.$suffix" -depth 8 rgb:- | md5sum)" = "$(convert "$tmp/host.$suffix" -depth 8 rgb:- | md5sum)" ]; then
   echo "the pictures are the same"
