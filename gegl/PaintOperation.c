@@ -13,8 +13,6 @@
 
 #include <glib/gi18n-lib.h>
 
-#include <stdio.h>
-
 #include "PaintBridge.h"
 
 #ifdef GEGL_PROPERTIES
@@ -288,13 +286,19 @@ static void gegl_op_class_init(GeglOpClass *klass) {
     operation_class->threaded = FALSE;
     filter_class->process = process;
 
-    gegl_operation_class_set_keys(
-        operation_class, "name", "morvalen:paint", "title", _("Image Morvalen"), "categories", "artistic",
-        "gimp:menu-path", "<Image>/Filters/Artistic", "gimp:menu-label", _("Image Morvalen..."), "description",
-        _("A painterly effect driven by a cellular automaton: seeds are planted on the picture, cells grow "
-          "by growth rules and paint what they infect. Start from a bundled look, change the controls a "
-          "painter reaches for first, or set any control of the tool window as text. Alpha is kept."),
+    /* clang-format off */
+    gegl_operation_class_set_keys(operation_class,
+        "name",            "morvalen:paint",
+        "title",           _("Image Morvalen"),
+        "categories",      "artistic",
+        "gimp:menu-path",  "<Image>/Filters/Artistic",
+        "gimp:menu-label", _("Image Morvalen..."),
+        "description",     _("A painterly effect driven by a cellular automaton: seeds are planted on the "
+                             "picture, cells grow by growth rules and paint what they infect. Start from a "
+                             "bundled look, change the controls a painter reaches for first, or set any "
+                             "control of the tool window as text. Alpha is kept."),
         NULL);
+    /* clang-format on */
 }
 
 #endif
