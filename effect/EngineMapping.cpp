@@ -69,7 +69,8 @@ public:
     // decimal number it shows; anything else (empty, a lone sign) counts 0.
     FilterKernel Kernel() const {
         FilterKernel kernel;
-        const std::size_t first = RowOf("cxMaskEdit1");
+        constexpr std::size_t first = RowOf("cxMaskEdit1");
+        static_assert(RowOf("cxMaskEdit9") == first + 8, "the kernel cells in a row, row by row");
         for (std::size_t i = 0; i < 9; ++i)
             kernel.coefficients[i] = text::ParseInt32(SettingsAccess::Slot(settings_, first + i).text).value_or(0);
         kernel.bias = Number(RowOf("custom33Bias"));

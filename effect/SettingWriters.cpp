@@ -156,9 +156,10 @@ void Writer::Choose(int64_t index) {
     const std::span<const KernelPreset> presets = KernelPresets();
     if (index < 0 || index >= static_cast<int64_t>(presets.size())) return;  // "Custom kernel" keeps the cells
     const KernelPreset &preset = presets[static_cast<std::size_t>(index)];
-    for (int cell = 0; cell < 9; ++cell)
-        SettingsAccess::Slot(settings_, row_ + 1 + static_cast<std::size_t>(cell)).text =
-            std::to_string(preset.cells[cell]);
+    constexpr std::size_t kFirstCell = table::RowOf("cxMaskEdit1");
+    static_assert(table::RowOf("cxMaskEdit9") == kFirstCell + 8, "the kernel cells in a row, row by row");
+    for (std::size_t cell = 0; cell < 9; ++cell)
+        SettingsAccess::Slot(settings_, kFirstCell + cell).text = std::to_string(preset.cells[cell]);
     SettingsAccess::Slot(settings_, table::RowOf("custom33Div")).number = preset.divisor;
     SettingsAccess::Slot(settings_, table::RowOf("custom33Bias")).number = preset.bias;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace morvalen::effect::text {
 
@@ -65,6 +67,26 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
         if (c != word[i]) return false;
     }
     return true;
+}
+
+// The value of a decimal number already checked to be digits, a point and an exponent; none when
+// it overflows or underflows to zero. Without the C++ library's floating-point from_chars (libc++
+// before its 20th version) a stream in the classic locale reads it, whatever the global locale.
+std::optional<double> DecimalValue(std::string_view digits) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+#else
+    std::istringstream stream{std::string(digits)};
+    stream.imbue(std::locale::classic());
+    double value = 0;
+    if (!(stream >> value) || stream.peek() != std::char_traits<char>::eof() || std::isinf(value)) return std::nullopt;
+    const std::string_view mantissa = digits.substr(0, digits.find_first_of("eE"));
+    if (value == 0 && mantissa.find_first_of("123456789") != std::string_view::npos) return std::nullopt;
+    return value;
+#endif
 }
 
 // The digits and decimal exponent of the shortest exact form: value = 0.d1d2d3... * 10^point.
@@ -165,10 +187,9 @@ std::optional<double> ParseNumber(std::string_view text) {
         if (exponentDigits == 0) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return negative ? -value : value;
+    const std::optional<double> value = DecimalValue(t);
+    if (!value) return std::nullopt;
+    return negative ? -*value : *value;
 }
 
 std::optional<uint32_t> ParseColour(std::string_view text) {
@@ -228,11 +249,7 @@ double RoundToDecimals(double value, int32_t decimals) {
             std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, places);
         return std::string(buffer.data(), result.ptr);
     };
-    const auto read = [](const std::string &digits) {
-        double back = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), back);
-        return back;
-    };
+    const auto read = [value](const std::string &digits) { return DecimalValue(digits).value_or(value); };
     // On a half, value * 10^decimals * 2 is an odd integer: the lowest set bit of the value lies
     // exactly decimals + 1 binary places below the point.
     int exponent = 0;

@@ -66,9 +66,9 @@ int ApplySettingOptions(PanelAutomation &panel, const HostOptions &options, cons
 
     const std::string comment[] = {"Image Morvalen preset: the tool window's settings that differ from its defaults.",
                                    "Use it with: morvalen-host --batch --preset FILE IN... -o OUT"};
-    const QByteArray text = QByteArray::fromStdString(effect::PresetText(*settings, effect::Settings(), comment));
+    const QString text = QString::fromStdString(effect::PresetText(*settings, effect::Settings(), comment));
     QSaveFile file(options.savePreset);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         *error = QStringLiteral("%1: cannot write the preset: %2").arg(options.savePreset, file.errorString());
         return kExitOutput;
     }

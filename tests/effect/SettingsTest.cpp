@@ -1,10 +1,15 @@
 // Settings as the window holds them, without a window: what an item does besides setting its own
 // control, what the library refuses that the window's widgets took, and texts of several items.
 // (WindowTableTest and SetAgainstWindowTest hold every kind of item against the real window.)
+#include "PanelDefaults.h"
 #include "morvalen/Effect.h"
 #include "morvalen/EffectControls.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace effect = morvalen::effect;
 
@@ -120,6 +125,63 @@ TEST(EngineMapping, WithoutAContourContourSeedingFallsBackAsInTheWindow) {
     EXPECT_EQ(with.sack, (std::vector<uint8_t>{17, 8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_FALSE(with.kernel) << "the kernel goes to the engine in the 3x3 filter's colour mode only";
     EXPECT_TRUE(effect::ToEngineSetup(With({"rbtAverCustom=1"}), true).kernel);
+}
+
+// The engine's tests and benchmarks start from support/PanelDefaults.h, written by hand: it must
+// stay what the window's defaults map to.
+TEST(EngineMapping, TheWindowsDefaultsAreThoseTheEngineTestsStartFrom) {
+    morvalen::CellAutomata engine;
+    std::vector<uint8_t> sack;
+    engine_test::ApplyPanelDefaults(engine, sack);
+    const morvalen::AutomataSettings &want = engine.settings;
+    const effect::EngineSetup setup = effect::ToEngineSetup(effect::Settings(), true);
+    const morvalen::AutomataSettings &got = setup.settings;
+    EXPECT_EQ(setup.sack, sack);
+    const auto same = [](const auto &a, const auto &b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(same(got.semaphores, want.semaphores));
+    EXPECT_TRUE(same(got.useSingleColor, want.useSingleColor));
+    EXPECT_TRUE(same(got.infectColor, want.infectColor));
+    EXPECT_TRUE(same(got.inactiveColor, want.inactiveColor));
+    const std::pair<double, double> fields[] = {
+        {got.maxIterations, want.maxIterations},
+        {got.seedWindow, want.seedWindow},
+        {got.branchProbability, want.branchProbability},
+        {got.branchCount, want.branchCount},
+        {got.branchMode, want.branchMode},
+        {got.colorTolerance, want.colorTolerance},
+        {got.varyProbability, want.varyProbability},
+        {got.varyIntensity, want.varyIntensity},
+        {got.colorMode, want.colorMode},
+        {got.blendPercent, want.blendPercent},
+        {got.seedStyle, want.seedStyle},
+        {got.contourFix, want.contourFix},
+        {got.contourFixThreshold, want.contourFixThreshold},
+        {got.intensitySlope, want.intensitySlope},
+        {got.lowerSlope, want.lowerSlope},
+        {got.upperSlope, want.upperSlope},
+        {got.ditherGrid, want.ditherGrid},
+        {got.momentBlurSize, want.momentBlurSize},
+        {got.fixedStrokeWidth, want.fixedStrokeWidth},
+        {got.attractWindow, want.attractWindow},
+        {got.reduceDensity, want.reduceDensity},
+        {got.varyOnBranchOnly, want.varyOnBranchOnly},
+        {got.momentWindow, want.momentWindow},
+        {got.seedRangeLow, want.seedRangeLow},
+        {got.seedRangeHigh, want.seedRangeHigh},
+        {got.fixOutsideRange, want.fixOutsideRange},
+        {got.intensityRangeLow, want.intensityRangeLow},
+        {got.intensityRangeHigh, want.intensityRangeHigh},
+        {got.replaceUninfected, want.replaceUninfected},
+        {got.eliminateIsolated, want.eliminateIsolated},
+    };
+    for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i].first, fields[i].second) << "field " << i;
+    // The kernel cells the window starts with, which a run in the 3x3 filter's mode hands over.
+    effect::Settings filter;
+    ASSERT_TRUE(filter.Set("rbtAverCustom=1"));
+    const morvalen::FilterKernel kernel = *effect::ToEngineSetup(filter, true).kernel;
+    EXPECT_TRUE(same(kernel.coefficients, engine.kernel.coefficients));
+    EXPECT_EQ(kernel.divisor, engine.kernel.divisor);
+    EXPECT_EQ(kernel.bias, engine.kernel.bias);
 }
 
 }  // namespace
