@@ -217,12 +217,16 @@ PaintResult Painter::Paint(const PictureView &picture, const Settings &settings,
         m.Fit(picture.width, picture.height);
         if (!m.engine) m.engine = std::make_unique<CellAutomata>();
         m.Bind(picture);
-        if (options.contours) m.BindContour();
+        // Only contour seeding and the contour fix read the map: a run with neither is the same
+        // without it, and a live preview skips a pass over the picture.
+        const bool contours = options.contours && (AsSeedStyle(setup.settings.seedStyle) == SeedStyle::Contour ||
+                                                   setup.settings.contourFix);
+        if (contours) m.BindContour();
         if (options.tile) m.BindTile(*options.tile);
         imaging::SetImage(m.cell.get(), 0);
         CellAutomata &engine = *m.engine;
         if (!engine.Prepare(m.output.get(), m.source.get(), m.cell.get(), m.nextCell.get(),
-                            options.contours ? m.contour.get() : nullptr, options.tile ? m.background.get() : nullptr))
+                            contours ? m.contour.get() : nullptr, options.tile ? m.background.get() : nullptr))
             return refuse(kPictureFormat);
         if (setup.kernel) engine.kernel = *setup.kernel;
         engine.settings = setup.settings;

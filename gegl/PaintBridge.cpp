@@ -63,13 +63,6 @@ bool BuildSettings(const MorvalenPaintRequest &request, Settings *settings, std:
     return request.settings == nullptr || ApplySettingsText(*settings, request.settings, error);
 }
 
-// Whether the run reads the contour map: contour seeding and the contour fix do, nothing else
-// does. Computing it only then saves a pass over the picture on every other render, and the
-// pixels are the same as with the map always there (as morvalen-host --contours hands it over).
-bool NeedsContours(const Settings &settings) {
-    return settings.Value("rbtSeedContour") == "1" || settings.Value("chkContourFix") == "1";
-}
-
 // Where each stage's fractions land in the whole run: the infection is most of it.
 double WholeFraction(morvalen::effect::Stage stage, double fraction) {
     using morvalen::effect::Stage;
@@ -171,7 +164,7 @@ int morvalen_painter_paint(MorvalenPainter *painter, const MorvalenPaintRequest 
         }
         PaintOptions options;
         options.seed = request->seed;
-        options.contours = NeedsContours(settings);
+        options.contours = true;  // as morvalen-host --contours: the painter makes the map when a run reads it
         if (request->progress != nullptr) {
             // GIMP redraws its progress bar on every report: one a percent is plenty.
             options.progress = [request, last = -1.0](Stage stage, double fraction) mutable {

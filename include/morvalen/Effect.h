@@ -64,7 +64,8 @@ struct PaintOptions {
     // the clock (PaintResult::seed names it).
     std::optional<uint64_t> seed;
     // The host's contour map of the picture (ContourMap), as morvalen-host --contours gives it.
-    // Without it, contour seeding seeds at random and the contour fix is off, as in the window.
+    // Without it, contour seeding seeds at random and the contour fix is off, as in the window. The
+    // map is made only for a run that reads it (contour seeding, the contour fix).
     bool contours = false;
     // The background tile (1, 3 or 4 channels), as morvalen-host --tile gives it: turned grey
     // (GrayPicture) and repeated from the picture's bottom-left corner.
