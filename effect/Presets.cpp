@@ -46,6 +46,13 @@ std::string Quoted(std::string_view value) {
 
 std::string Line(const SettingItem &setting) { return setting.name + '=' + Quoted(setting.value); }
 
+// Choosing a kernel loads its cells, divisor and bias into the controls after it. Once a preset
+// chooses a kernel, those controls are written even where they equal the defaults: otherwise the
+// text would read back with the chosen kernel's cells in their place.
+bool LoadedByKernelChoice(std::string_view name) {
+    return name.starts_with("cxMaskEdit") || name == "custom33Div" || name == "custom33Bias";
+}
+
 std::string SelectionLine(std::string_view item) {
     return std::string(kSelectedRuleItemSetting) + "=" + std::string(item);
 }
@@ -115,8 +122,12 @@ std::string PresetText(std::span<const SettingItem> current, std::span<const Set
     std::string selection;
     for (const SettingItem &s : current)
         if (s.ruleItem < 0 && s.name == kSelectedRuleItemSetting) selection = s.value;
-    for (const SettingItem &s : current)
-        if (s.ruleItem < 0 && s.name != kSelectedRuleItemSetting && differs(s)) lines.push_back(Line(s));
+    bool kernelChosen = false;
+    for (const SettingItem &s : current) {
+        if (s.ruleItem >= 0 || s.name == kSelectedRuleItemSetting) continue;
+        if (s.name == "comboKernels" && differs(s)) kernelChosen = true;
+        if (differs(s) || (kernelChosen && LoadedByKernelChoice(s.name))) lines.push_back(Line(s));
+    }
     std::string lastSelected = initialSelection;
     for (int32_t item = 0;; ++item) {
         std::vector<std::string> own;

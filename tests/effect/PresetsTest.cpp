@@ -42,6 +42,11 @@ TEST(Presets, TheTextOfSettingsGivesThemBack) {
               "listSack.currentRow=4\n");
     EXPECT_EQ(Applied(text), changed);
     EXPECT_EQ(effect::PresetText(effect::Settings(), effect::Settings()), "\n") << "the defaults need no line";
+
+    // A chosen kernel loads its own cells: cells set back to the defaults after it must be written.
+    effect::Settings kernel;
+    ASSERT_TRUE(effect::ApplySettingsText(kernel, "comboKernels=1 cxMaskEdit5=1 custom33Bias=0", &error)) << error;
+    EXPECT_EQ(Applied(effect::PresetText(kernel, effect::Settings())), kernel);
 }
 
 TEST(Presets, RefusalsNameTheSourceAndLine) {
