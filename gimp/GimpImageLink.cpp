@@ -8,7 +8,13 @@
 #include "Paintability.h"
 
 #include <QCryptographicHash>
+#include <QGuiApplication>
 
+#ifdef MORVALEN_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
 #include <cstring>
 
 namespace gimphost {
@@ -172,6 +178,28 @@ void GimpImageLink::EndProgress() { progress_.End(); }
 WId GimpImageLink::Window() const {
     if (display_ < 0 || !gimp_display_is_valid(display_)) return 0;
     return static_cast<WId>(static_cast<guint32>(gimp_display_get_window_handle(display_)));
+}
+
+QRect GimpImageLink::WindowGeometry() const {
+#ifdef MORVALEN_HAVE_XCB
+    // Qt knows nothing of a foreign window's place; the X server does.
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const WId window = Window();
+    if (x11 == nullptr || window == 0) return {};
+    xcb_connection_t *connection = x11->connection();
+    const auto xWindow = static_cast<xcb_window_t>(window);
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xWindow), nullptr), &std::free);
+    if (!geometry) return {};
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(connection,
+                                        xcb_translate_coordinates(connection, xWindow, geometry->root, 0, 0), nullptr),
+        &std::free);
+    if (!origin) return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+#else
+    return {};
+#endif
 }
 
 }  // namespace gimphost

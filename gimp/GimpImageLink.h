@@ -22,6 +22,7 @@ public:
     void ShowProgress(const QString &stage, double fraction) override;
     void EndProgress() override;
     WId Window() const override;
+    QRect WindowGeometry() const override;
 
 private:
     // The active drawable and whether it can be painted.

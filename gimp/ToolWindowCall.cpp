@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -78,10 +79,11 @@ QString LocateModule(std::string *error) {
 }  // namespace
 
 bool RunToolWindow(gint32 image, const std::string &settings, std::string *kept, std::string *error) {
-    const QString module = LocateModule(error);
-    if (module.isEmpty()) return false;
     const std::unique_ptr<PluginApplication> application = StartApplication(error);
     if (!application) return false;
+    // Next to this program first, which Qt knows once its application is there.
+    const QString module = LocateModule(error);
+    if (module.isEmpty()) return false;
     gegl_init(nullptr, nullptr);
     gimp_plugin_enable_precision();
     FollowTheme();

@@ -5,6 +5,7 @@
 #define MORVALEN_GIMP_IMAGE_LINK_H
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWindow>
 
@@ -71,8 +72,10 @@ public:
     virtual void ShowProgress(const QString &stage, double fraction) = 0;
     virtual void EndProgress() = 0;
 
-    // The native window that shows the image, for the tool window to stay with; 0 when unknown.
+    // The native window that shows the image, for the tool window to stay with, and where it is
+    // on the screen; 0 and an empty rectangle when unknown.
     virtual WId Window() const = 0;
+    virtual QRect WindowGeometry() const = 0;
 };
 
 }  // namespace gimphost

@@ -43,6 +43,7 @@ SessionControls::SessionControls(QWidget *toolWindow) {
     const int top = time ? time->geometry().center().y() - 12 : 31;
     look_->setGeometry(left, top, run->x() - 8 - left, 24);
     connect(look_, &QComboBox::activated, this, &SessionControls::lookActivated);
+    look_->show();  // the module shows its window as it opens it
 }
 
 void SessionControls::ShowRunning(bool running) {

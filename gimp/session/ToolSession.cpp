@@ -100,17 +100,13 @@ bool ToolSession::Open(const QString &modulePath, const effect::Settings &settin
     connect(controls_.get(), &SessionControls::lookChosen, this, &ToolSession::ChooseLook);
     baseTitle_ = window->windowTitle();
     StayAboveHostOnly(window);
-    if (const WId host = image_.Window()) {
-        // The module made the window transient for GIMP's and centred it there; beside is better.
-        const std::unique_ptr<QWindow> hostWindow(QWindow::fromWinId(host));
-        if (hostWindow) {
-            const QRect hostRect(hostWindow->mapToGlobal(QPoint(0, 0)), hostWindow->geometry().size());
-            const QScreen *screen = QGuiApplication::screenAt(hostRect.center());
-            if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-            // The frame is not known before the window is shown: a title bar's height is allowed for.
-            if (screen != nullptr)
-                window->move(PlaceBeside(hostRect, screen->availableGeometry(), window->size() + QSize(0, 30)));
-        }
+    // The module made the window transient for GIMP's and centred it there; beside is better.
+    if (const QRect host = image_.WindowGeometry(); !host.isEmpty()) {
+        const QScreen *screen = QGuiApplication::screenAt(host.center());
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        // The frame is not known before the window manager framed it: a title bar's height is allowed for.
+        if (screen != nullptr)
+            window->move(PlaceBeside(host, screen->availableGeometry(), window->size() + QSize(0, 30)));
     }
     UpdateAvailability();
     tick_.start();

@@ -14,17 +14,21 @@ constexpr int kGap = 8;
 // Inside GIMP's window: below its menu bar and the top of the toolbox.
 constexpr int kInsideTop = 80;
 
+// On the native window only: changing the widget's flags would hide it, and showing it again
+// makes the module start its window afresh.
+void TakeBackStayOnTop(QWidget *window) {
+    if (QWindow *native = window->windowHandle(); native && native->flags().testFlag(Qt::WindowStaysOnTopHint))
+        native->setFlags(native->flags() & ~Qt::WindowStaysOnTopHint);
+}
+
+// Before the window maps: the show event comes first.
 class AboveHostOnly : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Show) {
-            auto *window = static_cast<QWidget *>(watched);
-            if (QWindow *native = window->windowHandle(); native && native->flags().testFlag(Qt::WindowStaysOnTopHint))
-                native->setFlags(native->flags() & ~Qt::WindowStaysOnTopHint);
-        }
+        if (event->type() == QEvent::Show) TakeBackStayOnTop(static_cast<QWidget *>(watched));
         return false;
     }
 };
@@ -46,7 +50,7 @@ QPoint PlaceBeside(const QRect &host, const QRect &screen, const QSize &tool) {
 
 void StayAboveHostOnly(QWidget *toolWindow) {
     if (toolWindow == nullptr) return;
-    toolWindow->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    TakeBackStayOnTop(toolWindow);
     toolWindow->installEventFilter(new AboveHostOnly(toolWindow));
 }
 
