@@ -132,9 +132,10 @@ bool GimpImageLink::IsOpen() const { return gimp_image_is_valid(image_); }
 
 TargetCheck GimpImageLink::CheckDrawable(gint32 *drawable) const {
     if (!IsOpen())
-        return {NoTarget::ImageClosed, QStringLiteral("The image %1 was closed: this window painted it and cannot "
-                                                      "paint another. Close it, and open the filter on an image.")
-                                           .arg(name_)};
+        return {NoTarget::ImageClosed,
+                QStringLiteral("The image %1 was closed: this window belongs to it and cannot "
+                               "paint another image. Close it, and open the filter on the image to paint.")
+                    .arg(name_)};
     *drawable = gimp_image_get_active_drawable(image_);
     if (*drawable < 0) return {NoTarget::NotPaintable, QStringLiteral("The image has no active layer: choose one.")};
     const Paintability check = CheckPaintable(*drawable);

@@ -24,18 +24,17 @@ GimpProgress::~GimpProgress() { End(); }
 
 void GimpProgress::Show(std::string_view stage, double fraction) {
     if (!started_ || stage != stage_) {
+        // GIMP 2.10's status bar keeps showing the first text of a progress whatever is set later,
+        // so every stage starts a progress of its own.
+        End();
         stage_ = stage;
-        const std::string text = title_ + ": " + stage_;
-        if (!started_)
-            gimp_progress_init(text.c_str());
-        else
-            gimp_progress_set_text(text.c_str());
+        gimp_progress_init((title_ + ": " + stage_).c_str());
         started_ = true;
         percent_ = -2;
     }
-    if (fraction < 0) {
+    // The growth ends when nothing grows, not at a fraction known ahead: the bar shows it moving.
+    if (fraction < 0 || stage == StageText(morvalen::effect::Stage::Infecting)) {
         gimp_progress_pulse();
-        percent_ = -1;
         return;
     }
     const int percent = static_cast<int>(std::floor(std::min(fraction, 1.0) * 100.0));

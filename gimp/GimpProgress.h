@@ -20,7 +20,8 @@ public:
     GimpProgress &operator=(const GimpProgress &) = delete;
 
     // A stage in the tool window's words and its fraction, 0 to 1; below 0 when it cannot tell.
-    // GIMP hears of a new stage at once and of the fraction when its percent changes.
+    // GIMP hears of a new stage at once and of the fraction when its percent changes; during the
+    // growth, whose end nobody knows ahead, the bar pulses at every report.
     void Show(std::string_view stage, double fraction);
     void Show(morvalen::effect::Stage stage, double fraction);
 
