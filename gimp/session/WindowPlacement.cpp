@@ -36,15 +36,17 @@ protected:
 }  // namespace
 
 QPoint PlaceBeside(const QRect &host, const QRect &screen, const QSize &tool) {
+    // Edges as coordinates past the last pixel, so that a gap of 8 is 8 pixels.
+    const int hostEnd = host.x() + host.width(), screenEnd = screen.x() + screen.width();
     QPoint place;
-    if (host.right() + kGap + tool.width() <= screen.right())
-        place = {host.right() + kGap, host.top()};
-    else if (host.left() - kGap - tool.width() >= screen.left())
-        place = {host.left() - kGap - tool.width(), host.top()};
+    if (hostEnd + kGap + tool.width() <= screenEnd)
+        place = {hostEnd + kGap, host.y()};
+    else if (host.x() - kGap - tool.width() >= screen.x())
+        place = {host.x() - kGap - tool.width(), host.y()};
     else
-        place = {host.left() + kGap, host.top() + kInsideTop};
-    place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - tool.width())));
-    place.setY(std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - tool.height())));
+        place = {host.x() + kGap, host.y() + kInsideTop};
+    place.setX(std::clamp(place.x(), screen.x(), std::max(screen.x(), screenEnd - tool.width())));
+    place.setY(std::clamp(place.y(), screen.y(), std::max(screen.y(), screen.y() + screen.height() - tool.height())));
     return place;
 }
 

@@ -1,13 +1,17 @@
 // The tool window's session over one image, with the real module's window and an image in
 // memory in place of GIMP's: a closed image, a layer group, the image's own active layer, Stop,
 // closing during a run, the window's Undo after another edit, the look chooser, GIMP's progress.
+// Also where the window goes beside GIMP's, and when it follows a dark GIMP theme.
+#include "DarkTheme.h"
 #include "ImageLink.h"
 #include "PanelAutomation.h"
 #include "ProcedureSettings.h"
 #include "ToolSession.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +25,7 @@
 
 // Readable strings in the failures.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QPoint &point, std::ostream *out) { *out << point.x() << "," << point.y(); }
 
 namespace effect = morvalen::effect;
 using gimphost::NoTarget;
@@ -294,6 +299,46 @@ TEST_F(ToolSessionTest, TheLookChooserSetsTheWindowAndTheKeptSettingsFollow) {
     ASSERT_TRUE(effect::ApplyLook(expected, "impasto"));
     EXPECT_EQ(session->KeptSettings(), gimphost::ProcedureSettingsText(expected));
     EXPECT_EQ(Stage(), QStringLiteral("Look: impasto"));
+}
+
+TEST(WindowPlacement, BesideTheHostWhereItFitsElseInsideAtItsLeftEdgeAndOnTheScreen) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize tool(425, 680);
+    const struct {
+        const char *name;
+        QRect host;
+        QPoint place;
+    } cases[] = {
+        {"room on the right", QRect(100, 50, 900, 800), QPoint(1008, 50)},
+        {"room on the left only", QRect(600, 50, 990, 800), QPoint(167, 50)},
+        {"no room: over GIMP's toolbox", QRect(200, 100, 1224, 790), QPoint(208, 180)},
+        {"maximized: kept on the screen", QRect(0, 0, 1600, 1000), QPoint(8, 80)},
+        {"low on the screen: lifted onto it", QRect(100, 700, 900, 300), QPoint(1008, 320)},
+    };
+    for (const auto &c : cases) EXPECT_EQ(gimphost::PlaceBeside(c.host, screen, tool), c.place) << c.name;
+}
+
+TEST(DarkTheme, FollowsTheBackgroundAThemeGives) {
+    const struct {
+        const char *gtkrc;
+        bool dark;
+    } cases[] = {
+        {"style \"gimp-default-style\"\n{\n  color[\"clr9\"]  = \"#454545\"\n  bg[NORMAL] = @clr9\n}", true},
+        {"  color[\"clr9\"] = \"#B2B2B2\"\n  bg[NORMAL] = @clr9 # the window\n", false},
+        {"bg[NORMAL] = \"#383838\"", true},
+        {"bg[NORMAL] = { 0.9, 0.9, 0.9 }", false},
+        {"bg[NORMAL] = @undefined", false},
+        {"# no colours at all", false},
+        {"", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(gimphost::ThemeIsDark(c.gtkrc), c.dark) << c.gtkrc;
+    // GIMP's own themes, where GIMP is installed.
+    for (const auto &[theme, dark] : {std::pair{"Dark", true}, std::pair{"Gray", true}, std::pair{"Light", false}}) {
+        QFile gtkrc(QStringLiteral("/usr/share/gimp/2.0/themes/%1/gtkrc").arg(QLatin1String(theme)));
+        if (!gtkrc.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = gtkrc.readAll();
+        EXPECT_EQ(gimphost::ThemeIsDark(std::string_view(text.constData(), std::size_t(text.size()))), dark) << theme;
+    }
 }
 
 }  // namespace
