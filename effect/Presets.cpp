@@ -59,7 +59,11 @@ std::string SelectionLine(std::string_view item) {
 
 }  // namespace
 
-bool ParsePreset(std::string_view text, std::string_view source, Preset *preset, std::string *error) {
+namespace {
+
+// The preset's lines, each without its comment; `severalPerLine` lets a line hold several items.
+bool ParseLines(std::string_view text, std::string_view source, bool severalPerLine, Preset *preset,
+                std::string *error) {
     Preset parsed;
     parsed.source = source;
     int32_t number = 0;
@@ -72,17 +76,27 @@ bool ParsePreset(std::string_view text, std::string_view source, Preset *preset,
             if (error != nullptr) *error = text::Format("%1:%2: %3", {source, std::to_string(number), why});
             return false;
         }
-        if (items.size() > 1) {
+        if (items.size() > 1 && !severalPerLine) {
             if (error != nullptr)
                 *error = text::Format("%1:%2: one NAME=VALUE per line, not %3",
                                       {source, std::to_string(number), std::to_string(items.size())});
             return false;
         }
-        if (items.size() == 1) parsed.lines.push_back({number, std::move(items.front())});
+        for (std::string &item : items) parsed.lines.push_back({number, std::move(item)});
         start = end + 1;
     }
     *preset = std::move(parsed);
     return true;
+}
+
+}  // namespace
+
+bool ParsePreset(std::string_view text, std::string_view source, Preset *preset, std::string *error) {
+    return ParseLines(text, source, false, preset, error);
+}
+
+bool ParseSettingsLines(std::string_view text, std::string_view source, Preset *preset, std::string *error) {
+    return ParseLines(text, source, true, preset, error);
 }
 
 bool ApplyPreset(Settings &settings, const Preset &preset, std::string *error) {

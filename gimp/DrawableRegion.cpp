@@ -1,11 +1,18 @@
 // Reading and writing a drawable's region through GEGL buffers.
 #include "DrawableRegion.h"
 
+#include "GimpHandles.h"
+
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace gimphost {
 
 namespace {
+
+// Rows written back at a time where alpha must be kept: the band's floats stay in the cache.
+constexpr int32_t kBandRows = 64;
 
 // A babl format by name in the drawable's colour space, so that GEGL converts the pixel layout
 // and never the colours.
@@ -13,26 +20,15 @@ const Babl *FormatFor(gint32 drawable, const char *name) {
     return babl_format_with_space(name, gimp_drawable_get_format(drawable));
 }
 
-GeglRectangle Rectangle(const QRect &rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+GeglRectangle Rectangle(const Area &area) { return {area.x, area.y, area.width, area.height}; }
 
-// Releases a buffer (and, for a shadow buffer, hands its tiles to GIMP) when it goes.
-struct BufferRef {
-    explicit BufferRef(GeglBuffer *b) : buffer(b) {}
-    ~BufferRef() {
-        if (buffer != nullptr) g_object_unref(buffer);
-    }
-    BufferRef(const BufferRef &) = delete;
-    BufferRef &operator=(const BufferRef &) = delete;
-    GeglBuffer *buffer;
-};
-
-// The selection is written as it is: merging through it is what confines the result.
-bool MergeShadow(gint32 drawable, const QRect &rect, QString *error) {
+// The shadow buffer is released (its tiles handed to GIMP) before it is merged.
+bool MergeShadow(gint32 drawable, const Area &area, std::string *error) {
     if (!gimp_drawable_merge_shadow(drawable, TRUE)) {
-        *error = QStringLiteral("GIMP did not take the result: %1").arg(QString::fromUtf8(gimp_get_pdb_error()));
+        *error = "GIMP did not take the result: " + std::string(gimp_get_pdb_error());
         return false;
     }
-    gimp_drawable_update(drawable, rect.x(), rect.y(), rect.width(), rect.height());
+    gimp_drawable_update(drawable, area.x, area.y, area.width, area.height);
     return true;
 }
 
@@ -41,119 +37,93 @@ bool MergeShadow(gint32 drawable, const QRect &rect, QString *error) {
 DrawableRegion::DrawableRegion(gint32 drawable) : drawable_(drawable) {
     gint x = 0, y = 0, width = 0, height = 0;
     if (gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height) && width > 0 && height > 0)
-        rect_ = QRect(x, y, width, height);
+        area_ = {x, y, width, height};
 }
 
-QImage DrawableRegion::ReadColor() const {
-    if (IsEmpty()) return {};
-    QImage picture(rect_.size(), QImage::Format_RGB888);
-    if (picture.isNull()) return {};
-    BufferRef source(gimp_drawable_get_buffer(drawable_));
-    const GeglRectangle area = Rectangle(rect_);
-    gegl_buffer_get(source.buffer, &area, 1.0, FormatFor(drawable_, "R'G'B' u8"), picture.bits(),
-                    static_cast<gint>(picture.bytesPerLine()), GEGL_ABYSS_NONE);
-    return picture;
-}
-
-// Writes the colours into a buffer over the region; alpha goes back as the drawable holds it, in
-// floats: exact for every precision GIMP stores.
-bool DrawableRegion::FillColor(GeglBuffer *buffer, const QImage &colors) const {
-    if (colors.size() != rect_.size()) return false;
-    const QImage rgb = colors.convertToFormat(QImage::Format_RGB888);
-    const GeglRectangle area = Rectangle(rect_);
-    if (!gimp_drawable_has_alpha(drawable_)) {
-        gegl_buffer_set(buffer, &area, 0, FormatFor(drawable_, "R'G'B' u8"), rgb.constBits(),
-                        static_cast<gint>(rgb.bytesPerLine()));
-        return true;
-    }
-    const std::size_t count = static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height());
-    std::vector<float> pixels(count * 4);
-    const Babl *format = FormatFor(drawable_, "R'G'B'A float");
-    {
-        BufferRef source(gimp_drawable_get_buffer(drawable_));
-        gegl_buffer_get(source.buffer, &area, 1.0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    }
-    float *to = pixels.data();
-    for (int y = 0; y < rect_.height(); ++y) {
-        const uchar *from = rgb.constScanLine(y);
-        for (int x = 0; x < rect_.width(); ++x, to += 4, from += 3) {
-            to[0] = static_cast<float>(from[0]) / 255.0f;
-            to[1] = static_cast<float>(from[1]) / 255.0f;
-            to[2] = static_cast<float>(from[2]) / 255.0f;
-        }
-    }
-    gegl_buffer_set(buffer, &area, 0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE);
-    return true;
-}
-
-bool DrawableRegion::WriteColor(const QImage &colors, QString *error) const {
-    if (colors.size() != rect_.size()) {
-        *error = QStringLiteral("the result is %1 x %2 pixels, the region %3 x %4")
-                     .arg(colors.width())
-                     .arg(colors.height())
-                     .arg(rect_.width())
-                     .arg(rect_.height());
+bool DrawableRegion::ReadColor(std::vector<uint8_t> *rgb) const {
+    if (IsEmpty()) return false;
+    try {
+        rgb->assign(static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height) * 3, 0);
+    } catch (const std::bad_alloc &) {
+        rgb->clear();
         return false;
     }
-    {
-        BufferRef shadow(gimp_drawable_get_shadow_buffer(drawable_));
-        FillColor(shadow.buffer, colors);
-    }  // the shadow buffer goes to GIMP here
-    return MergeShadow(drawable_, rect_, error);
-}
-
-bool DrawableRegion::ShowColor(const QImage &colors) const {
-    bool filled = false;
-    {
-        BufferRef target(gimp_drawable_get_buffer(drawable_));
-        filled = FillColor(target.buffer, colors);
-    }
-    if (filled) gimp_drawable_update(drawable_, rect_.x(), rect_.y(), rect_.width(), rect_.height());
-    return filled;
-}
-
-bool DrawableRegion::Fits(const std::vector<guint8> &pixels) const {
-    const std::size_t expected =
-        static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height()) *
-        static_cast<std::size_t>(babl_format_get_bytes_per_pixel(gimp_drawable_get_format(drawable_)));
-    return !IsEmpty() && gimp_item_is_valid(drawable_) && pixels.size() == expected;
-}
-
-bool DrawableRegion::PutBackNative(const std::vector<guint8> &pixels) const {
-    if (!Fits(pixels)) return false;
-    const GeglRectangle area = Rectangle(rect_);
-    {
-        BufferRef target(gimp_drawable_get_buffer(drawable_));
-        gegl_buffer_set(target.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(),
-                        GEGL_AUTO_ROWSTRIDE);
-    }
-    gimp_drawable_update(drawable_, rect_.x(), rect_.y(), rect_.width(), rect_.height());
+    const GObjectRef<GeglBuffer> source(gimp_drawable_get_buffer(drawable_));
+    const GeglRectangle area = Rectangle(area_);
+    gegl_buffer_get(source.get(), &area, 1.0, FormatFor(drawable_, "R'G'B' u8"), rgb->data(), area_.width * 3,
+                    GEGL_ABYSS_NONE);
     return true;
 }
 
-std::vector<guint8> DrawableRegion::ReadNative() const {
-    if (IsEmpty()) return {};
-    const Babl *format = gimp_drawable_get_format(drawable_);
-    std::vector<guint8> pixels(static_cast<std::size_t>(rect_.width()) * static_cast<std::size_t>(rect_.height()) *
-                               static_cast<std::size_t>(babl_format_get_bytes_per_pixel(format)));
-    BufferRef source(gimp_drawable_get_buffer(drawable_));
-    const GeglRectangle area = Rectangle(rect_);
-    gegl_buffer_get(source.buffer, &area, 1.0, format, pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+bool DrawableRegion::WriteColor(const uint8_t *rgb, std::ptrdiff_t stride, std::string *error) const {
+    if (IsEmpty()) return true;
+    {
+        const GObjectRef<GeglBuffer> shadow(gimp_drawable_get_shadow_buffer(drawable_));
+        if (!gimp_drawable_has_alpha(drawable_)) {
+            const GeglRectangle area = Rectangle(area_);
+            gegl_buffer_set(shadow.get(), &area, 0, FormatFor(drawable_, "R'G'B' u8"), rgb, static_cast<gint>(stride));
+        } else {
+            // Alpha goes back as the drawable holds it, in floats: exact for every precision GIMP stores.
+            const Babl *format = FormatFor(drawable_, "R'G'B'A float");
+            const GObjectRef<GeglBuffer> source(gimp_drawable_get_buffer(drawable_));
+            std::vector<float> band;
+            try {
+                band.resize(static_cast<std::size_t>(area_.width) * kBandRows * 4);
+            } catch (const std::bad_alloc &) {
+                *error = "no memory to write the result back";
+                return false;
+            }
+            for (int32_t top = 0; top < area_.height; top += kBandRows) {
+                const GeglRectangle part{area_.x, area_.y + top, area_.width, std::min(kBandRows, area_.height - top)};
+                gegl_buffer_get(source.get(), &part, 1.0, format, band.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
+                float *to = band.data();
+                for (int32_t y = 0; y < part.height; ++y) {
+                    const uint8_t *from = rgb + (top + y) * stride;
+                    for (int32_t x = 0; x < part.width; ++x, to += 4, from += 3) {
+                        to[0] = static_cast<float>(from[0]) / 255.0f;
+                        to[1] = static_cast<float>(from[1]) / 255.0f;
+                        to[2] = static_cast<float>(from[2]) / 255.0f;
+                    }
+                }
+                gegl_buffer_set(shadow.get(), &part, 0, format, band.data(), GEGL_AUTO_ROWSTRIDE);
+            }
+        }
+    }
+    return MergeShadow(drawable_, area_, error);
+}
+
+std::size_t DrawableRegion::NativeSize() const {
+    return static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height) *
+           static_cast<std::size_t>(babl_format_get_bytes_per_pixel(gimp_drawable_get_format(drawable_)));
+}
+
+std::vector<uint8_t> DrawableRegion::ReadNative() const {
+    if (IsEmpty() || !gimp_item_is_valid(drawable_)) return {};
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(NativeSize());
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    const GObjectRef<GeglBuffer> source(gimp_drawable_get_buffer(drawable_));
+    const GeglRectangle area = Rectangle(area_);
+    gegl_buffer_get(source.get(), &area, 1.0, gimp_drawable_get_format(drawable_), pixels.data(), GEGL_AUTO_ROWSTRIDE,
+                    GEGL_ABYSS_NONE);
     return pixels;
 }
 
-bool DrawableRegion::WriteNative(const std::vector<guint8> &pixels, QString *error) const {
-    if (!Fits(pixels)) {
-        *error = QStringLiteral("the kept pixels no longer fit the drawable");
+bool DrawableRegion::WriteNative(const std::vector<uint8_t> &pixels, std::string *error) const {
+    if (IsEmpty() || !gimp_item_is_valid(drawable_) || pixels.size() != NativeSize()) {
+        *error = "the kept pixels no longer fit the layer";
         return false;
     }
-    const GeglRectangle area = Rectangle(rect_);
     {
-        BufferRef shadow(gimp_drawable_get_shadow_buffer(drawable_));
-        gegl_buffer_set(shadow.buffer, &area, 0, gimp_drawable_get_format(drawable_), pixels.data(),
+        const GObjectRef<GeglBuffer> shadow(gimp_drawable_get_shadow_buffer(drawable_));
+        const GeglRectangle area = Rectangle(area_);
+        gegl_buffer_set(shadow.get(), &area, 0, gimp_drawable_get_format(drawable_), pixels.data(),
                         GEGL_AUTO_ROWSTRIDE);
     }
-    return MergeShadow(drawable_, rect_, error);
+    return MergeShadow(drawable_, area_, error);
 }
 
 }  // namespace gimphost

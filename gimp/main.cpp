@@ -1,168 +1,159 @@
-// morvalen-gimp: a GIMP 2.10 plug-in program that hosts the effect module. It registers one
-// procedure; called without a window (scripts, batch, Filters > Repeat) it sets the tool window's
-// controls from a settings text, runs once on the drawable and writes the result back; called
-// interactively it shows the tool window over GIMP, and every "Run" paints the active drawable.
-#include "GimpEffect.h"
-#include "ToolSession.h"
+// morvalen-gimp: a GIMP 2.10 plug-in program that registers one procedure, plug-in-morvalen.
+// Called without a window (scripts, batch mode, Filters > Repeat) it paints the drawable with the
+// effect library in this process: no Qt, no display, GIMP's progress. Called interactively it
+// shows the effect module's tool window over the image (ToolWindowCall.h).
+#include "FilterRun.h"
+#include "Paintability.h"
+#include "ProcedureHelp.h"
+#include "ProcedureSettings.h"
+#include "StoredValues.h"
+#include "ToolWindowCall.h"
 
 #include <libgimp/gimp.h>
 
-#include <QApplication>
-#include <QByteArray>
-#include <QElapsedTimer>
-
+#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
+#include <exception>
+#include <string>
 
 namespace {
 
+using gimphost::LastValues;
+
 constexpr const char *kProcedure = "plug-in-morvalen";
-
-// What Filters > Repeat and Re-show start from: the last call's settings and seed.
-struct LastValues {
-    gint32 seed = -1;
-    gchar settings[16384] = {};
-};
-
-double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / 1e6; }
+// The mnemonic is one no other entry of Filters > Artistic takes.
+constexpr const char *kMenuLabel = "Image _Morvalen v2.0...";
+constexpr const char *kCallForm = "plug-in-morvalen takes run-mode, image, drawable, settings and seed";
 
 void Query() {
+    static const std::string settingsHelp = gimphost::SettingsParameterHelp();
     static const GimpParamDef arguments[] = {
         {GIMP_PDB_INT32, const_cast<gchar *>("run-mode"),
-         const_cast<gchar *>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }")},
+         const_cast<gchar *>("The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1), RUN-WITH-LAST-VALS (2) }")},
         {GIMP_PDB_IMAGE, const_cast<gchar *>("image"), const_cast<gchar *>("Input image")},
         {GIMP_PDB_DRAWABLE, const_cast<gchar *>("drawable"), const_cast<gchar *>("Input drawable")},
-        {GIMP_PDB_STRING, const_cast<gchar *>("settings"),
-         const_cast<gchar *>("Control settings NAME=VALUE (or NAME.PROPERTY=VALUE), separated by spaces or new lines; "
-                             "double quotes around a value with spaces; empty for the tool window's defaults")},
+        {GIMP_PDB_STRING, const_cast<gchar *>("settings"), const_cast<gchar *>(settingsHelp.c_str())},
         {GIMP_PDB_INT32, const_cast<gchar *>("seed"),
          const_cast<gchar *>(
              "Random seed; the same picture, settings and seed give the same result; -1 from the clock")},
     };
-    gimp_install_procedure(
-        kProcedure, "Paints the picture with a cellular automaton that grows strokes from seeds",
-        "Runs the Image Morvalen effect module on the drawable, or on the selection's part of it. "
-        "Interactively it shows the module's tool window; every Run paints the drawable as one undo step.",
-        "Image Morvalen developers", "Image Morvalen developers", "2026", "Image Morvalen v2.0...", "RGB*, GRAY*",
-        GIMP_PLUGIN, G_N_ELEMENTS(arguments), 0, const_cast<GimpParamDef *>(arguments), nullptr);
+    const std::string blurb = gimphost::ProcedureBlurb(), help = gimphost::ProcedureHelp();
+    gimp_install_procedure(kProcedure, blurb.c_str(), help.c_str(), "Image Morvalen developers",
+                           "Image Morvalen developers", "2026", kMenuLabel, "RGB*, GRAY*", GIMP_PLUGIN,
+                           G_N_ELEMENTS(arguments), 0, const_cast<GimpParamDef *>(arguments), nullptr);
     gimp_plugin_menu_register(kProcedure, "<Image>/Filters/Artistic");
 }
 
-// The Qt application of this process, for the one call it serves: offscreen unless a window is
-// to be shown or the caller chose a platform. Qt never sees GIMP's own arguments.
-std::unique_ptr<QApplication> MakeApplication(bool windowed) {
-    static int argc = 1;
-    static char name[] = "morvalen-gimp";
-    static char *argv[] = {name, nullptr};
-    if (!windowed && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-// One run without a window; false and `error` when the picture is left as it was.
-bool RunOnce(gint32 drawable, const QString &settings, qint64 seed, std::chrono::nanoseconds startUp, QString *error) {
-    const bool timings = !qEnvironmentVariableIsEmpty("MORVALEN_GIMP_TIMINGS");
-    QElapsedTimer clock;
-    clock.start();
-    gimphost::GimpEffect effect;
-    if (!effect.Open(error) || !effect.Configure(settings, seed, error)) return false;
-    const auto load = std::chrono::nanoseconds(clock.nsecsElapsed());
-    effect.Attach(drawable);
-    gimphost::RunTimes times;
-    if (!effect.Run(error, &times)) return false;
-    if (timings) {
-        const QRect rect = effect.Region() != nullptr ? effect.Region()->Rect() : QRect();
-        std::fprintf(
-            stderr,
-            "morvalen-gimp timings (%d x %d): GEGL and Qt start-up %.1f ms, module and window %.1f ms, read %.1f ms, run %.1f ms "
-            "(requests %.1f ms), write back %.1f ms\n",
-            rect.width(), rect.height(), Milliseconds(startUp), Milliseconds(load), Milliseconds(times.read),
-            Milliseconds(times.effect), Milliseconds(times.serving), Milliseconds(times.write));
+// What the procedure returns: a status, and a message when it failed.
+class Reply {
+public:
+    Reply(gint *count, GimpParam **values) {
+        values_[0].type = GIMP_PDB_STATUS;
+        values_[0].data.d_status = GIMP_PDB_SUCCESS;
+        *count = 1;
+        *values = values_;
+        count_ = count;
     }
-    return true;
+    void Fail(GimpPDBStatusType status, const std::string &message) {
+        message_ = message;
+        values_[0].data.d_status = status;
+        values_[1].type = GIMP_PDB_STRING;
+        values_[1].data.d_string = message_.data();
+        *count_ = 2;
+    }
+
+private:
+    // GIMP reads them after the run function returns.
+    static inline GimpParam values_[2];
+    static inline std::string message_;
+    gint *count_;
+};
+
+bool TimingsAsked() {
+    const char *asked = std::getenv("MORVALEN_GIMP_TIMINGS");
+    return asked != nullptr && *asked != '\0';
 }
 
-void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals, GimpParam **return_vals) {
-    static GimpParam values[2];
-    static QByteArray message;
-    *nreturn_vals = 1;
-    *return_vals = values;
-    values[0].type = GIMP_PDB_STATUS;
-    values[0].data.d_status = GIMP_PDB_SUCCESS;
-    const auto fail = [&](GimpPDBStatusType status, const QString &text) {
-        message = text.toUtf8();
-        values[0].data.d_status = status;
-        values[1].type = GIMP_PDB_STRING;
-        values[1].data.d_string = message.data();
-        *nreturn_vals = 2;
-    };
+double Milliseconds(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / 1e6; }
 
-    if (std::strcmp(name, kProcedure) != 0 || nparams < 3) {
-        fail(
-            GIMP_PDB_CALLING_ERROR,
-            QStringLiteral("%1 takes run-mode, image, drawable, settings and seed").arg(QString::fromUtf8(kProcedure)));
+// Non-interactive calls and Filters > Repeat: the settings are read and the drawable checked
+// before anything is computed.
+void RunWithoutWindow(GimpRunMode mode, gint32 drawable, const LastValues &values, Reply &reply) {
+    const auto start = std::chrono::steady_clock::now();
+    morvalen::effect::Settings settings;
+    std::string error;
+    if (!gimphost::ReadProcedureSettings(values.settings, &settings, &error)) {
+        reply.Fail(GIMP_PDB_CALLING_ERROR, error);
+        return;
+    }
+    if (const gimphost::Paintability check = gimphost::CheckPaintable(drawable);
+        check.kind != gimphost::Unpaintable::None) {
+        reply.Fail(GIMP_PDB_CALLING_ERROR, check.reason);
+        return;
+    }
+    gegl_init(nullptr, nullptr);
+    gimp_plugin_enable_precision();
+    const auto startUp = std::chrono::steady_clock::now() - start;
+    gimphost::FilterTimes times;
+    if (!gimphost::PaintDrawable(drawable, settings, values.seed, &error, &times)) {
+        reply.Fail(GIMP_PDB_EXECUTION_ERROR, error);
+        return;
+    }
+    if (!gimphost::StoreLastValues(values))
+        g_message("Image Morvalen could not keep the settings for Filters > Repeat");
+    if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
+    if (TimingsAsked())
+        std::fprintf(
+            stderr, "morvalen-gimp timings: start-up %.1f ms, read %.1f ms, paint %.1f ms, write back %.1f ms\n",
+            Milliseconds(startUp), Milliseconds(times.read), Milliseconds(times.paint), Milliseconds(times.write));
+}
+
+void RunWithWindow(gint32 image, const std::string &given, Reply &reply) {
+    // The window opens on the settings a script passed, else on the last call's.
+    std::string start = given;
+    if (start.find_first_not_of(" \t\r\n") == std::string::npos)
+        start = gimphost::LoadLastValues().value_or(LastValues()).settings;
+    std::string kept, error;
+    if (!gimphost::RunToolWindow(image, start, &kept, &error)) {
+        reply.Fail(GIMP_PDB_EXECUTION_ERROR, error);
+        return;
+    }
+    gimphost::StoreLastValues({-1, kept});
+}
+
+void Run(const gchar *name, gint count, const GimpParam *param, gint *returnCount, GimpParam **returnValues) {
+    Reply reply(returnCount, returnValues);
+    if (std::string_view(name) != kProcedure || count < 3) {
+        reply.Fail(GIMP_PDB_CALLING_ERROR, kCallForm);
         return;
     }
     const auto mode = static_cast<GimpRunMode>(param[0].data.d_int32);
+    const gint32 image = param[1].data.d_image;
     const gint32 drawable = param[2].data.d_drawable;
-    if (!gimp_item_is_drawable(drawable) || !(gimp_drawable_is_rgb(drawable) || gimp_drawable_is_gray(drawable))) {
-        fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("the effect paints RGB and grey drawables only"));
-        return;
-    }
-    QElapsedTimer startUp;
-    startUp.start();
-    gegl_init(nullptr, nullptr);
-
-    LastValues last;
-    gimp_get_data(kProcedure, &last);
-    last.settings[sizeof last.settings - 1] = '\0';
-    QString error;
-    // Filters > Repeat and Re-show start from what the last call ran with.
-    const auto keep = [&](const QString &settings, qint64 seed) {
-        const QByteArray text = settings.toUtf8();
-        if (text.size() >= static_cast<qsizetype>(sizeof last.settings)) return;
-        last.seed = static_cast<gint32>(seed);
-        std::memset(last.settings, 0, sizeof last.settings);
-        std::memcpy(last.settings, text.constData(), static_cast<std::size_t>(text.size()));
-        gimp_set_data(kProcedure, &last, sizeof last);
-    };
-    if (mode == GIMP_RUN_INTERACTIVE) {
-        // The window starts from the settings a script passed, else from the last call's.
-        const QString given =
-            nparams >= 4 && param[3].data.d_string != nullptr ? QString::fromUtf8(param[3].data.d_string) : QString();
-        const auto application = MakeApplication(true);
-        QString kept;
-        if (!gimphost::RunToolWindow(drawable, given.trimmed().isEmpty() ? QString::fromUtf8(last.settings) : given,
-                                     &kept, &error)) {
-            fail(GIMP_PDB_EXECUTION_ERROR, error);
-            return;
+    const std::string settings = count >= 4 && param[3].data.d_string != nullptr ? param[3].data.d_string : "";
+    try {
+        switch (mode) {
+            case GIMP_RUN_INTERACTIVE: RunWithWindow(image, settings, reply); return;
+            case GIMP_RUN_WITH_LAST_VALS:
+                // A record this version did not write is not read; the defaults run, and replace it.
+                RunWithoutWindow(mode, drawable, gimphost::LoadLastValues().value_or(LastValues()), reply);
+                return;
+            case GIMP_RUN_NONINTERACTIVE: {
+                if (count < 5) return reply.Fail(GIMP_PDB_CALLING_ERROR, kCallForm);
+                const gint32 seed = param[4].data.d_int32;
+                if (seed < -1)
+                    return reply.Fail(GIMP_PDB_CALLING_ERROR, "seed " + std::to_string(seed) + " is below -1");
+                RunWithoutWindow(mode, drawable, {seed, settings}, reply);
+                return;
+            }
         }
-        keep(kept, -1);
-        return;
+        reply.Fail(GIMP_PDB_CALLING_ERROR, "unknown run mode " + std::to_string(static_cast<int>(mode)));
+    } catch (const std::bad_alloc &) {
+        reply.Fail(GIMP_PDB_EXECUTION_ERROR, "Image Morvalen ran out of memory; the picture is as it was");
+    } catch (const std::exception &problem) {
+        reply.Fail(GIMP_PDB_EXECUTION_ERROR, std::string("Image Morvalen stopped: ") + problem.what());
     }
-
-    QString settings = QString::fromUtf8(last.settings);
-    qint64 seed = last.seed;
-    if (mode == GIMP_RUN_NONINTERACTIVE) {
-        if (nparams < 5) {
-            fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("%1 takes run-mode, image, drawable, settings and seed")
-                                             .arg(QString::fromUtf8(kProcedure)));
-            return;
-        }
-        settings = QString::fromUtf8(param[3].data.d_string != nullptr ? param[3].data.d_string : "");
-        seed = param[4].data.d_int32;
-        if (seed < -1) {
-            fail(GIMP_PDB_CALLING_ERROR, QStringLiteral("seed %1 is below -1").arg(seed));
-            return;
-        }
-    }
-    const auto application = MakeApplication(false);
-    if (!RunOnce(drawable, settings, seed, std::chrono::nanoseconds(startUp.nsecsElapsed()), &error)) {
-        fail(GIMP_PDB_EXECUTION_ERROR, error);
-        return;
-    }
-    keep(settings, seed);
-    if (mode != GIMP_RUN_NONINTERACTIVE) gimp_displays_flush();
 }
 
 const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, Query, Run};

@@ -240,7 +240,12 @@ protected:
             if (!window_.FInfectionOver) window_.automata->StopInfection();
             return true;
         }
-        if (IsMouseInput(event) && watched->property(kRunStopControlProperty).toBool()) return false;
+        if (IsMouseInput(event)) {
+            // A window hands its mouse input on to the widget under the pointer, through this
+            // filter again: only there is it known whether that widget is a stop control.
+            if (watched->isWindowType()) return false;
+            if (watched->property(kRunStopControlProperty).toBool()) return false;
+        }
         return true;
     }
 

@@ -4,7 +4,10 @@
 # module next to it.
 #
 # Usage: tools/install-gimp-plugin.sh [--build DIR] [--prefix DIR] [--uninstall]
-#   (default)      for the current user: ${GIMP2_DIRECTORY:-${XDG_CONFIG_HOME:-~/.config}/GIMP/2.10}/plug-ins/morvalen-gimp/
+#   (default)      for the current user, into the GIMP folder GIMP made at its first start:
+#                  ${GIMP2_DIRECTORY:-${XDG_CONFIG_HOME:-~/.config}/GIMP/2.10}/plug-ins/morvalen-gimp/
+#                  Without that folder nothing is installed: GIMP would take a folder it did not
+#                  make for a finished set-up and never complete its own.
 #   --prefix DIR   for everyone, or for a package: DIR/lib/gimp/2.0/plug-ins/morvalen-gimp/
 #                  (DESTDIR, when set, goes before it)
 #   --build DIR    the build tree to take the programs from (default: build; built when missing)
@@ -22,7 +25,7 @@ while [ $# -gt 0 ]; do
     --prefix) prefix=${2:?--prefix takes a folder}; shift 2 ;;
     --prefix=*) prefix=${1#*=}; shift ;;
     --uninstall) uninstall=1; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-gimp-plugin: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -32,7 +35,21 @@ build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
 if [ -n "$prefix" ]; then
   target="${DESTDIR:-}$prefix/lib/gimp/2.0/plug-ins/morvalen-gimp"
 else
-  target="${GIMP2_DIRECTORY:-${XDG_CONFIG_HOME:-$HOME/.config}/GIMP/2.10}/plug-ins/morvalen-gimp"
+  profile="${GIMP2_DIRECTORY:-${XDG_CONFIG_HOME:-$HOME/.config}/GIMP/2.10}"
+  if [ ! -d "$profile" ]; then
+    if [ "$uninstall" = 1 ]; then
+      echo "install-gimp-plugin: nothing to remove: there is no GIMP folder $profile"
+      exit 0
+    fi
+    cat >&2 <<MESSAGE
+install-gimp-plugin: GIMP 2.10 has not made its folder $profile yet, and this script does
+not make it for GIMP: GIMP sets that folder up at its first start, and a folder it finds already
+there stays without its brushes, patterns and gradients. Start GIMP 2.10 once and quit it, then
+run this again; or install for every user with --prefix /usr (as root).
+MESSAGE
+    exit 1
+  fi
+  target="$profile/plug-ins/morvalen-gimp"
 fi
 
 if [ "$uninstall" = 1 ]; then

@@ -176,6 +176,12 @@ inline constexpr std::size_t kMaxPresetFileBytes = std::size_t{1} << 20;
 // NAME=VALUE or has a quote left open.
 bool ParsePreset(std::string_view text, std::string_view source, Preset *preset, std::string *error = nullptr);
 
+// Splits a settings text that mixes both forms: preset syntax (comments, blank lines) whose lines
+// may each hold several items of the --set language, as a plug-in's settings parameter takes them.
+// Every item becomes a line of `preset` with the number of the line it stands on. False and
+// `error` ("SOURCE:LINE: why") for an item that is not NAME=VALUE or a quote left open on its line.
+bool ParseSettingsLines(std::string_view text, std::string_view source, Preset *preset, std::string *error = nullptr);
+
 // Reads and parses a preset file. Only a regular file is read, never more than
 // kMaxPresetFileBytes, and a fifo or device is refused without blocking on it. False and `error`
 // ("PATH: why") when it cannot be read or parsed.

@@ -73,6 +73,25 @@ TEST(Presets, RefusalsNameTheSourceAndLine) {
     }
 }
 
+TEST(Presets, SettingsLinesTakeCommentsAndSeveralItemsALine) {
+    effect::Preset preset;
+    std::string error;
+    ASSERT_TRUE(effect::ParseSettingsLines("# a look\n\nedItera=10 edRadius=3 # two\r\n  colorPicker=#ff00ff\n", "text",
+                                           &preset, &error))
+        << error;
+    const std::vector<std::pair<int32_t, std::string>> expected{
+        {3, "edItera=10"}, {3, "edRadius=3"}, {4, "colorPicker=#ff00ff"}};
+    std::vector<std::pair<int32_t, std::string>> lines;
+    for (const effect::PresetLine &line : preset.lines) lines.emplace_back(line.line, line.assignment);
+    EXPECT_EQ(lines, expected);
+
+    EXPECT_FALSE(effect::ParseSettingsLines("edItera=10\nedRadius=\"3\nedItera=4\"", "text", &preset, &error))
+        << "a quote does not run on to the next line";
+    EXPECT_EQ(error.rfind("text:2: setting 'edRadius=3", 0), 0u) << error;
+    EXPECT_FALSE(effect::ParseSettingsLines("edItera=10 oops", "text", &preset, &error));
+    EXPECT_EQ(error, "text:1: setting 'oops' is not NAME=VALUE");
+}
+
 TEST(Presets, BlanksOfAnyScriptSeparateItemsAndQuotedValuesKeepThem) {
     std::vector<std::string> items;
     ASSERT_TRUE(effect::SplitSettings("edItera=4\u00a0edRadius=5\u3000name=\"a\u00a0b\"", &items));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times one non-interactive call of plug-in-morvalen in a headless GIMP on the 12-megapixel
 # benchmark picture, next to morvalen-host --batch on the same picture with the same seed, and
-# splits both: loading or decoding, the call (the plug-in's own split: module and window, reading
-# the drawable, the run with the host's answers, writing back), saving or encoding.
+# splits both: loading or decoding, the call (the plug-in's own split: start-up, reading the
+# drawable, painting with the effect library, writing back), saving or encoding.
 # Usage: tests/gimp/gimp-timings.sh [BUILD_DIR] [RUNS]    (defaults: build, 3)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
