@@ -17,10 +17,12 @@
 #include "morvalen/IplImageUnit.h"
 #include "ui_frmMorvalenU.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTime>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -198,6 +200,23 @@ bool IsMouseInput(const QEvent *event) {
     }
 }
 
+bool IsStopControl(const QWidget *widget) {
+    for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (widget->property(kRunStopControlProperty).toBool()) return true;
+    return false;
+}
+
+// The widget a mouse event that the window system delivers to `window` goes on to: the one under
+// the pointer in the widget window it belongs to. Null for a window without widgets.
+QWidget *WidgetUnderMouse(const QWindow *window, const QMouseEvent *event) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window) continue;
+        QWidget *child = top->childAt(event->position().toPoint());
+        return child != nullptr ? child : top;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Installed on the application for the stages of one run. The run itself dispatches nothing:
@@ -240,13 +259,31 @@ protected:
             if (!window_.FInfectionOver) window_.automata->StopInfection();
             return true;
         }
-        if (IsMouseInput(event) && watched->property(kRunStopControlProperty).toBool()) return false;
+        if (IsMouseInput(event)) return !ReachesStopControl(watched, static_cast<QMouseEvent *>(event));
         return true;
     }
 
 private:
+    // Whether a mouse event goes to a host's stop control. A click on the screen comes to the
+    // window first and only then, if that lets it through, to the widget under the pointer; the
+    // release goes to the widget that took the press, wherever the pointer is by then.
+    bool ReachesStopControl(QObject *watched, const QMouseEvent *event) {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) return IsStopControl(widget);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window == nullptr) return false;
+        if (event->type() == QEvent::MouseButtonRelease && stopPressed_) {
+            stopPressed_ = event->buttons() != Qt::NoButton;
+            return true;
+        }
+        if (!IsStopControl(WidgetUnderMouse(window, event))) return false;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            stopPressed_ = true;
+        return true;
+    }
+
     TfrmMorvalen &window_;
     QElapsedTimer clock_;
+    bool stopPressed_ = false;  // a press went to a stop control: its release goes there too
 };
 
 bool TfrmMorvalen::CheckHostImages() {

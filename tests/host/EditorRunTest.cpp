@@ -97,10 +97,10 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
             if (label->text() == QLatin1String("Infecting...")) stageShown = label->text();
         stopShown = stop->isVisible();
         // A second Run and an Undo, by mouse and keyboard: neither may act now or after the run.
-        QTest::mouseClick(tool->findChild<QAbstractButton *>(QStringLiteral("btnRun")), Qt::LeftButton);
+        ClickThroughWindow(tool->findChild<QAbstractButton *>(QStringLiteral("btnRun")));
         QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier);
         switch (GetParam().stop) {
-            case StopBy::kStopButton: QTest::mouseClick(stop, Qt::LeftButton); break;
+            case StopBy::kStopButton: ClickThroughWindow(stop); break;
             case StopBy::kEscapeInEditor: QTest::keyClick(editor.get(), Qt::Key_Escape); break;
             case StopBy::kEscapeInToolWindow: QTest::keyClick(tool, Qt::Key_Escape); break;
             case StopBy::kNothing: break;

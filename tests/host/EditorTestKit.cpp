@@ -103,6 +103,11 @@ bool EditorFixture::Activate(QWidget *window) {
     return QTest::qWaitForWindowActive(window, 2000);
 }
 
+void EditorFixture::ClickThroughWindow(QWidget *widget) {
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+}
+
 QImage EditorFixture::Current() const { return editor->Session().Picture().convertToFormat(QImage::Format_RGB32); }
 
 QImage EditorFixture::Original() const { return QImage(picturePath).convertToFormat(QImage::Format_RGB32); }

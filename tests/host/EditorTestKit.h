@@ -68,6 +68,9 @@ protected:
     QAction *FindAction(const QString &text) const;
     // Makes the window the active one, as a click on it would.
     static bool Activate(QWidget *window);
+    // A left click at the middle of `widget`, made on its top-level window as the window system
+    // delivers one, so that the window and every event filter of the application see it first.
+    static void ClickThroughWindow(QWidget *widget);
 
     QImage Current() const;   // the editor's picture as RGB32
     QImage Original() const;  // the picture as the test wrote it, as RGB32
