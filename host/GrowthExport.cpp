@@ -55,18 +55,14 @@ private:
     qint64 seed_;
 };
 
-// The export's way to stop: Cancel in the progress dialog, closing it, or Escape in any window.
-// While a run lasts the module takes Escape for itself to end the run; this watch sees the key
-// first as long as it is the filter installed last, so it is installed again whenever a run has
-// put its own in place.
-class StopWatch : public QObject {
+// The export's way to stop: Cancel in the progress dialog, closing it, or Escape. Between runs
+// the dialog takes Escape as its Cancel; during a run the module takes Escape for itself and ends
+// the run early, which the export hears of from the run's end (runStopped) and stops there too:
+// a stopped run's frame is not the growth's.
+class StopWatch {
 public:
-    explicit StopWatch(QWidget *toolWindow) : toolWindow_(toolWindow) { Watch(); }
-    ~StopWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    StopWatch(const StopWatch &) = delete;
-    StopWatch &operator=(const StopWatch &) = delete;
+    explicit StopWatch(QWidget *toolWindow) : toolWindow_(toolWindow) {}
 
-    void Watch() { QCoreApplication::instance()->installEventFilter(this); }
     bool Stopped() const { return stop_.load(); }
     const std::atomic<bool> &Flag() const { return stop_; }
 
@@ -78,12 +74,9 @@ public:
             QCoreApplication::sendEvent(toolWindow_, &press);
         }
     }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            stop_.store(true);
-        return false;  // the module ends its run on the same key
+    // After each run: a run that a stop ended stops the export.
+    void RunEnded() {
+        if (toolWindow_ && toolWindow_->property("runStopped").toBool()) stop_.store(true);
     }
 
 private:
@@ -182,7 +175,7 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
         return !stop.Stopped();
     };
     observer.requestServed = [&](int32_t request) {
-        if (request == RequestSeedingDone) stop.Watch();
+        if (request == RequestRunDone) stop.RunEnded();
     };
     PanelAutomation panel(toolWindow);
     // Each frame is encoded on a thread as soon as it is painted; the file is written at the end.

@@ -200,6 +200,11 @@ bool IsMouseInput(const QEvent *event) {
     }
 }
 
+bool IsEscape(const QEvent *event) {
+    return (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+           static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
 bool IsStopControl(const QWidget *widget) {
     for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget())
         if (widget->property(kRunStopControlProperty).toBool()) return true;
@@ -231,6 +236,7 @@ public:
     explicit RunGate(TfrmMorvalen &window) : window_(window) {
         window_.FRunGate = this;
         window_.FInfectionOver = false;
+        window_.FRunStopped = false;
         ++window_.FHandlerDepth;
         clock_.start();
         QCoreApplication::instance()->installEventFilter(this);
@@ -255,8 +261,18 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!IsUserInput(event)) return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            if (!window_.FInfectionOver) window_.automata->StopInfection();
+        if (IsEscape(event)) {
+            // A window with a shortcut on Escape (a dialog's Cancel) would get it as a shortcut
+            // instead of a key press, and the shortcut is user input: claim the key, so that the
+            // window system delivers it as a key press.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            if (event->type() == QEvent::KeyPress && !window_.FInfectionOver) {
+                window_.automata->StopInfection();
+                window_.FRunStopped = true;
+            }
             return true;
         }
         if (IsMouseInput(event)) return !ReachesStopControl(watched, static_cast<QMouseEvent *>(event));

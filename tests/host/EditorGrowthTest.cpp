@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,9 +204,11 @@ TEST_F(EditorGrowthExport, HandsEachFrameOnBeforeTheNextRun) {
     EXPECT_TRUE(Snapshot() == before);
 }
 
+enum class StopBy { kCancelButton, kEscape, kUnwritableFile };
+
 struct StopCase {
     const char *name;
-    bool cancel;  // else the file cannot be written
+    StopBy stop;
     int side;
     QStringList settings;
 };
@@ -216,26 +219,36 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     PrepareDocument(GetParam().side, GetParam().side, GetParam().settings);
     const Document before = Snapshot();
     const int runsBefore = editor->Session().CompletedRuns();
-    const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp"))
-                                           : dir.filePath(QStringLiteral("missing/grow.webp"));
+    const bool cancel = GetParam().stop != StopBy::kUnwritableFile;
+    const QString path =
+        cancel ? dir.filePath(QStringLiteral("grow.webp")) : dir.filePath(QStringLiteral("missing/grow.webp"));
 
-    // Cancel is clicked in the export's progress dialog; a file that cannot be written is told in a
-    // message box before any run.
+    // The export is stopped in its progress dialog as a user does it: a click on Cancel through
+    // the dialog's window, or Escape to the dialog, each while the first run is under way. A file
+    // that cannot be written is told in a message box before any run.
     QString reported;
-    DialogAnswer answer = GetParam().cancel ? DialogAnswer({[](QWidget *progress) {
-        if (auto *cancel = progress->findChild<QAbstractButton *>(QStringLiteral("growthCancel"))) cancel->click();
-    }})
-                                            : DialogAnswer({[&reported](QWidget *box) {
-                                                  if (auto *message = qobject_cast<QMessageBox *>(box))
-                                                      reported = message->text();
-                                                  DialogAnswer::Click(QMessageBox::Ok)(box);
-                                              }});
+    DialogAnswer answer({[&reported](QWidget *dialog) {
+        switch (GetParam().stop) {
+            case StopBy::kCancelButton:
+                if (auto *button = dialog->findChild<QAbstractButton *>(QStringLiteral("growthCancel")))
+                    ClickThroughWindow(button);
+                break;
+            case StopBy::kEscape:
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+                break;
+            case StopBy::kUnwritableFile:
+                if (auto *message = qobject_cast<QMessageBox *>(dialog)) reported = message->text();
+                DialogAnswer::Click(QMessageBox::Ok)(dialog);
+                break;
+        }
+    }});
     EXPECT_FALSE(editor->ExportGrowth({path, 48, 100}));
-    if (GetParam().cancel) {
+    if (cancel) {
         ASSERT_TRUE(answer.Seen());
-        // The first run, of hundreds of sweeps, lets events through before it ends: Cancel stops
+        // The first run, of hundreds of sweeps, lets events through before it ends: the stop ends
         // it there, and no run follows.
         EXPECT_LE(editor->Session().CompletedRuns() - runsBefore, 1);
+        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), "Export of the growth cancelled");
     } else {
         ASSERT_EQ(answer.Answered(), 1);
         EXPECT_TRUE(reported.contains(path) && reported.contains(QLatin1String("No such file or directory")))
@@ -247,10 +260,12 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, EditorGrowthExportStopped,
-    ::testing::Values(StopCase{"Cancel", true, 1200, {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"}},
-                      StopCase{"UnwritableFile", false, 64, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+const QStringList kLongGrowth{"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"};
+
+INSTANTIATE_TEST_SUITE_P(Stops, EditorGrowthExportStopped,
+                         ::testing::Values(StopCase{"CancelButton", StopBy::kCancelButton, 1200, kLongGrowth},
+                                           StopCase{"Escape", StopBy::kEscape, 1200, kLongGrowth},
+                                           StopCase{"UnwritableFile", StopBy::kUnwritableFile, 64, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
