@@ -200,10 +200,18 @@ QWidget *MainWindow::DialogParent() {
     return this;
 }
 
-bool MainWindow::MayDiscardChanges(const QString &question) {
+bool MainWindow::SettleUnsavedResult(const QString &question) {
     if (!isWindowModified()) return true;
-    return QMessageBox::question(DialogParent(), tr("morvalen-host"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Warning, tr("morvalen-host"), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, DialogParent());
+    box.setInformativeText(tr("The result is lost if you do not save it."));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save: return Save();
+        case QMessageBox::Discard: return true;
+        default: return false;
+    }
 }
 
 bool MainWindow::OpenPicture(const QString &path) {
@@ -217,8 +225,8 @@ bool MainWindow::OpenPicture(const QString &path) {
         Report(tr("%1: the picture is too large for a working image").arg(path));
         return false;
     }
-    if (!MayDiscardChanges(
-            tr("The picture has changes that are not saved. Open %1 and lose them?").arg(QFileInfo(path).fileName())))
+    if (!SettleUnsavedResult(
+            tr("Save the changes to %1 before opening %2?").arg(DocumentName(), QFileInfo(path).fileName())))
         return false;
     filePath_ = path;
     originalPath_ = path;
@@ -257,25 +265,26 @@ void MainWindow::ChooseAndOpen() {
     if (!path.isEmpty()) OpenPicture(path);
 }
 
-void MainWindow::Save() {
-    if (session_.Picture().isNull()) return;
-    if (filePath_.isEmpty() || WriteFormatFor(filePath_).isEmpty()) {
-        ChooseAndSave();
-        return;
-    }
+QString MainWindow::DocumentName() const {
+    return filePath_.isEmpty() ? tr("the picture") : QFileInfo(filePath_).fileName();
+}
+
+bool MainWindow::Save() {
+    if (session_.Picture().isNull()) return false;
+    if (filePath_.isEmpty() || WriteFormatFor(filePath_).isEmpty()) return ChooseAndSave();
     if (filePath_ == originalPath_ && !originalOverwriteAllowed_) {
         if (QMessageBox::question(
                 DialogParent(), tr("morvalen-host"),
                 tr("Replace the original picture %1 with the result?").arg(QFileInfo(filePath_).fileName()),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
+            return false;
         originalOverwriteAllowed_ = true;
     }
-    SaveTo(filePath_);
+    return SaveTo(filePath_);
 }
 
-void MainWindow::ChooseAndSave() {
-    if (session_.Picture().isNull()) return;
+bool MainWindow::ChooseAndSave() {
+    if (session_.Picture().isNull()) return false;
     QStringList filters;
     for (const QString &suffix : WritableSuffixes()) filters << tr("%1 (*.%2)").arg(suffix.toUpper(), suffix);
     const QString proposed = ProposedSaveName(originalPath_);
@@ -284,10 +293,10 @@ void MainWindow::ChooseAndSave() {
         if (filter.endsWith(QStringLiteral("(*.%1)").arg(QFileInfo(proposed).suffix().toLower()))) selected = filter;
     QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save picture as"), proposed,
                                                 filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + selected.section(QLatin1Char(' '), 0, 0).toLower();
-    SaveTo(path);
+    return SaveTo(path);
 }
 
 bool MainWindow::SaveTo(const QString &path) {
@@ -652,7 +661,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!MayDiscardChanges(tr("The picture has changes that are not saved. Quit anyway?"))) {
+    if (!SettleUnsavedResult(tr("Save the changes to %1 before closing?").arg(DocumentName()))) {
         event->ignore();
         return;
     }

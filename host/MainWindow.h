@@ -85,8 +85,11 @@ private:
     // The window the editor's dialogs belong to: the tool window while it is shown, since it stays
     // on top of the editor and would cover a dialog of the editor's own, else the editor.
     QWidget *DialogParent();
-    // True when there is no unsaved result, or the user answers yes to `question`.
-    bool MayDiscardChanges(const QString &question);
+    // True when there is no unsaved result, or when the user answers `question` with Save (and
+    // the result is saved) or Discard; false for Cancel or a save that did not happen.
+    bool SettleUnsavedResult(const QString &question);
+    // The file name the title bar shows, or "the picture".
+    QString DocumentName() const;
     // The run display in the status bar: stage, progress and Stop while a run lasts.
     // Puts the tool window beside the editor, on the side where the screen has room for it.
     void PlaceToolWindow();
@@ -94,8 +97,9 @@ private:
     void RunTick();
     void RunEnded();
     void ChooseAndOpen();
-    void Save();
-    void ChooseAndSave();
+    // File > Save and Save As; false when nothing was written.
+    bool Save();
+    bool ChooseAndSave();
     // Writes the picture to `path`, asking for the quality once per session where the format
     // takes one; false when the user cancels or the write fails (after telling the user).
     bool SaveTo(const QString &path);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using editor_testing::DialogAnswer;
@@ -18,29 +20,55 @@ using editor_testing::EditorFixture;
 
 class EditorSafety : public EditorFixture {};
 
-TEST_F(EditorSafety, OpeningAnotherPictureAsksBeforeAnUnsavedResultIsLost) {
+struct UnsavedCase {
+    const char *name;
+    std::vector<QMessageBox::StandardButton> answers;  // the question's, then any that follow
+    bool opened;                                       // the other picture replaced the result
+    bool saved;                                        // the result is in the picture's file
+};
+
+class EditorUnsaved : public EditorFixture, public ::testing::WithParamInterface<UnsavedCase> {};
+
+// Save, Discard or Cancel, as every document editor asks; Save goes through File > Save, which
+// asks before it replaces the original picture, and a save that does not happen keeps the result.
+TEST_P(EditorUnsaved, OpeningAnotherPictureAsksFirst) {
     ASSERT_TRUE(OpenEffectAndRun());
     const QImage result = editor->Session().Picture();
+    const QImage resultPixels = Current();
     const QString other = WritePicture(QStringLiteral("other.png"), 7, 5);
 
-    DialogAnswer declined = DialogAnswer::Next(QMessageBox::No);
-    EXPECT_FALSE(editor->OpenPicture(other));
-    EXPECT_TRUE(declined.Seen()) << "no question was asked";
-    EXPECT_EQ(editor->Session().Picture(), result) << "the result was replaced";
-    EXPECT_TRUE(editor->Session().CanUndo()) << "the undo history was cleared";
-    EXPECT_TRUE(editor->isWindowModified());
-
-    DialogAnswer accepted = DialogAnswer::Next(QMessageBox::Yes);
-    EXPECT_TRUE(editor->OpenPicture(other));
-    EXPECT_TRUE(accepted.Seen());
-    EXPECT_EQ(editor->Session().Picture().size(), QSize(7, 5));
-    EXPECT_FALSE(editor->isWindowModified());
+    std::vector<DialogAnswer::Act> acts;
+    for (const QMessageBox::StandardButton button : GetParam().answers) acts.push_back(DialogAnswer::Click(button));
+    DialogAnswer answer(acts);
+    EXPECT_EQ(editor->OpenPicture(other), GetParam().opened);
+    ASSERT_EQ(answer.Answered(), static_cast<int>(GetParam().answers.size()));
+    EXPECT_TRUE(answer.Text().contains(QLatin1String("coffee.png"))) << answer.Text().toStdString();
+    EXPECT_EQ(QImage(picturePath).convertToFormat(QImage::Format_RGB32) == resultPixels, GetParam().saved);
+    if (GetParam().opened) {
+        EXPECT_EQ(editor->Session().Picture().size(), QSize(7, 5));
+        EXPECT_FALSE(editor->isWindowModified());
+    } else {
+        EXPECT_EQ(editor->Session().Picture(), result) << "the result was replaced";
+        EXPECT_TRUE(editor->Session().CanUndo()) << "the undo history was cleared";
+        EXPECT_TRUE(editor->isWindowModified());
+    }
 
     // Nothing unsaved: no question.
-    DialogAnswer none = DialogAnswer::Next(QMessageBox::No);
-    EXPECT_TRUE(editor->OpenPicture(picturePath));
-    EXPECT_FALSE(none.Seen());
+    DialogAnswer none = DialogAnswer::Next(QMessageBox::Cancel);
+    if (!GetParam().opened) editor->Session().Undo();
+    if (!editor->isWindowModified()) {
+        EXPECT_TRUE(editor->OpenPicture(picturePath));
+        EXPECT_FALSE(none.Seen());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EditorUnsaved,
+    ::testing::Values(UnsavedCase{"Cancel", {QMessageBox::Cancel}, false, false},
+                      UnsavedCase{"Discard", {QMessageBox::Discard}, true, false},
+                      UnsavedCase{"Save", {QMessageBox::Save, QMessageBox::Yes}, true, true},
+                      UnsavedCase{"SaveNotOverTheOriginal", {QMessageBox::Save, QMessageBox::No}, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EditorSafety, DialogsComeUpInFrontOfTheToolWindowAndTakeInput) {
     ASSERT_TRUE(OpenEffectAndRun());
@@ -56,7 +84,7 @@ TEST_F(EditorSafety, DialogsComeUpInFrontOfTheToolWindowAndTakeInput) {
     ASSERT_TRUE(quit.Seen());
     EXPECT_EQ(quit.Parent(), tool);
     EXPECT_TRUE(quit.WasModal());
-    EXPECT_TRUE(editor->isVisible()) << "Escape answers No";
+    EXPECT_TRUE(editor->isVisible()) << "Escape answers Cancel";
 
     // An error box the same way.
     DialogAnswer error = DialogAnswer::NextByKey(Qt::Key_Return);

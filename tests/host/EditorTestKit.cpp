@@ -69,7 +69,7 @@ void EditorFixture::SetUp() {
 void EditorFixture::TearDown() {
     if (!editor) return;
     // Whatever a test left unsaved is thrown away without a question.
-    DialogAnswer discard = DialogAnswer::Next(QMessageBox::Yes);
+    DialogAnswer discard = DialogAnswer::Next(QMessageBox::Discard);
     editor->close();
     editor.reset();
 }
