@@ -162,6 +162,7 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
     progress.setCancelButton(cancel);
     StopWatch stop(toolWindow);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&stop] { stop.Stop(); });
+    QObject::connect(&progress, &QDialog::rejected, &progress, [&stop] { stop.Stop(); });
     progress.show();
 
     GrowthObserver observer;

@@ -63,9 +63,16 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
     CreateActions();
     session_.SetListener({[this](int32_t request) { RequestServed(request); }, [this] { PictureChanged(); },
                           [this] {
+                              // The window is still there: it tells of its close before it goes.
+                              RememberToolWindow();
+                              KeepState();
                               effectOpen_ = false;
                               UpdateState();
                           }});
+    settingsPath_ = EditorSettingsPath();
+    QString problem;
+    kept_ = ReadEditorSettings(settingsPath_, &problem);
+    if (!problem.isEmpty()) ReportSettingsProblem(problem);
     resize(900, 700);
     UpdateState();
 }
@@ -453,6 +460,11 @@ void MainWindow::OpenEffect() {
     module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
     toolWindow_ = PanelAutomation::FindToolWindow(before);
     if (toolWindow_ && defaults_.isEmpty()) defaults_ = ReadSettings(toolWindow_);
+    // A new window starts from its defaults: give it the settings it closed with.
+    if (QStringList refused; toolWindow_ && !ApplySettingsItems(toolWindow_, kept_.toolWindow, &refused))
+        statusBar()->showMessage(tr("Some settings of the tool window as it closed could not be applied: %1")
+                                     .arg(refused.join(QStringLiteral("; "))),
+                                 10000);
     PlaceToolWindow();
     // A window manager places a new window by its own rules when it maps it: place it once more
     // after that.
@@ -486,21 +498,32 @@ void MainWindow::PlaceToolWindow() {
 }
 
 bool MainWindow::OpenEffectWithLastSettings() {
-    if (!module_) return false;
-    const QStringList settings = lastSettings_;
-    if (!effectOpen_ || !toolWindow_) OpenEffect();
-    if (!toolWindow_) return false;
+    if (!module_ || !kept_.lastRun) return false;
+    const QStringList settings = *kept_.lastRun;
+    if (!EnsureToolWindow()) return false;
     module_->Service(kSvcShowWindow);
-    PanelAutomation panel(toolWindow_);
-    QStringList failed;
-    for (const QString &assignment : settings) {
-        QString error;
-        if (!panel.Set(assignment, &error)) failed << error;
-    }
-    if (!failed.isEmpty())
-        statusBar()->showMessage(
-            tr("Some settings of the last run could not be applied: %1").arg(failed.join(QStringLiteral("; "))), 10000);
-    return failed.isEmpty();
+    ResetToDefaults(toolWindow_, defaults_);
+    QStringList refused;
+    if (ApplySettingsItems(toolWindow_, settings, &refused)) return true;
+    statusBar()->showMessage(
+        tr("Some settings of the last run could not be applied: %1").arg(refused.join(QStringLiteral("; "))), 10000);
+    return false;
+}
+
+void MainWindow::RememberToolWindow() {
+    if (toolWindow_ && !defaults_.isEmpty()) kept_.toolWindow = SettingsItems(toolWindow_, defaults_);
+}
+
+void MainWindow::KeepState() {
+    QString error;
+    if (!WriteEditorSettings(settingsPath_, kept_, &error)) ReportSettingsProblem(error);
+}
+
+void MainWindow::ReportSettingsProblem(const QString &problem) {
+    if (settingsReported_) return;
+    settingsReported_ = true;
+    std::fprintf(stderr, "morvalen-host: warning: %s\n", qPrintable(problem));
+    statusBar()->showMessage(problem, 20000);
 }
 
 void MainWindow::RunEffect() {
@@ -597,7 +620,7 @@ void MainWindow::RequestServed(int32_t request) {
             statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
         else
             RunStarted();
-        if (toolWindow_) lastSettings_ = CaptureSettings(toolWindow_);
+        if (toolWindow_ && !defaults_.isEmpty()) kept_.lastRun = SettingsItems(toolWindow_, defaults_);
     } else if (request == RequestRunDone) {
         RunEnded();
     }
@@ -610,7 +633,7 @@ void MainWindow::UpdateState() {
     saveAs_->setEnabled(hasPicture);
     undo_->setEnabled(session_.CanUndo());
     run_->setEnabled(effectOpen_ && hasPicture);
-    effectLast_->setEnabled(module_ != nullptr && !lastSettings_.isEmpty());
+    effectLast_->setEnabled(module_ != nullptr && kept_.lastRun.has_value());
     exportGrowth_->setEnabled(module_ != nullptr && hasPicture && CanWriteAnimation() && !exporting_);
     redo_->setEnabled(session_.CanRedo());
     fit_->setChecked(view_->Fit());
@@ -665,6 +688,8 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    if (effectOpen_) RememberToolWindow();
+    KeepState();
     if (module_) module_->Shutdown();
     effectOpen_ = false;
     event->accept();

@@ -3,6 +3,7 @@
 #ifndef MORVALEN_HOST_MAIN_WINDOW_H
 #define MORVALEN_HOST_MAIN_WINDOW_H
 
+#include "EditorSettings.h"
 #include "EffectModule.h"
 #include "GrowthExport.h"
 #include "HostSession.h"
@@ -44,10 +45,12 @@ public:
     bool EffectWindowOpen() const { return effectOpen_; }
     // The module's tool window while it is open.
     QWidget *ToolWindow() const { return toolWindow_; }
-    // Effects > "... (last settings)": opens the tool window (or takes the open one) and applies
+    // Effects > "... (last settings)": opens the tool window (or takes the open one) and gives it
     // the settings of the last run through the panel automation; false when a setting failed.
     bool OpenEffectWithLastSettings();
-    QStringList LastSettings() const { return lastSettings_; }
+    // The settings of the last run, as --set items from the tool window's defaults; none before
+    // the first run (of this session or, through the settings file, of an earlier one).
+    std::optional<QStringList> LastRunSettings() const { return kept_.lastRun; }
     // Clicks the tool window's "Run" (Effects > Run, Ctrl+R from either window).
     void RunEffect();
     // Asks the run under way to stop at the end of the current sweep (the status bar's Stop).
@@ -115,6 +118,12 @@ private:
     void RequestServed(int32_t request);
     void UpdateState();
     void Report(const QString &message);
+    // The tool window's settings as it stands, kept for the next time it opens.
+    void RememberToolWindow();
+    // Writes what the editor keeps between sessions to its settings file.
+    void KeepState();
+    // A problem with the settings file: on standard error and in the status bar, once a session.
+    void ReportSettingsProblem(const QString &problem);
 
     HostSession session_;
     std::unique_ptr<EffectModule> module_;
@@ -128,8 +137,10 @@ private:
     bool effectOpen_ = false;
     intptr_t instanceTag_ = 0;
     QPointer<QWidget> toolWindow_;
-    QStringList lastSettings_;          // the tool window's settings at the start of the last run
     QList<PanelSetting> defaults_;      // the tool window's settings as it first opened
+    QString settingsPath_;              // the editor's settings file
+    EditorState kept_;                  // what the settings file holds
+    bool settingsReported_ = false;     // a problem with the settings file was told
     GrowthExportRequest growthExport_;  // the export dialog's last answers
     bool exporting_ = false;
 

@@ -6,8 +6,8 @@
 #include "EditorTestKit.h"
 #include "GrowthAnimation.h"
 #include "HostFixtures.h"
-#include "LastSettings.h"
 #include "PanelAutomation.h"
+#include "PanelSettings.h"
 #include "PictureView.h"
 
 #include <QAbstractButton>
@@ -39,7 +39,7 @@ protected:
         QImage shown;
         bool canUndo = false;
         bool canRedo = false;
-        QStringList settings;
+        QList<host::PanelSetting> settings;
         QVariant seed;
 
         bool operator==(const Document &) const = default;
@@ -73,7 +73,7 @@ protected:
                 editor->View()->grab().toImage(),
                 editor->Session().CanUndo(),
                 editor->Session().CanRedo(),
-                host::CaptureSettings(editor->ToolWindow()),
+                host::ReadSettings(editor->ToolWindow()),
                 editor->ToolWindow()->property("randomSeed")};
     }
 
@@ -234,6 +234,8 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
                     ClickThroughWindow(button);
                 break;
             case StopBy::kEscape:
+                // A window manager makes the dialog the active window: its keys go there.
+                Activate(dialog);
                 QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
                 break;
             case StopBy::kUnwritableFile:

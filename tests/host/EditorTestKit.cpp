@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -57,6 +58,8 @@ QString EditorFixture::ModulePath() const { return QStringLiteral(FAKE_MODULE); 
 
 void EditorFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
+    // Every test starts without the editor's settings of an earlier one.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigFolder()));
     picturePath = WritePicture(QStringLiteral("coffee.png"), 12, 8);
     QString error;
     auto module = host::EffectModule::Load(ModulePath(), &error);
@@ -73,6 +76,8 @@ void EditorFixture::TearDown() {
     editor->close();
     editor.reset();
 }
+
+QString EditorFixture::ConfigFolder() const { return dir.filePath(QStringLiteral("config")); }
 
 QString EditorFixture::WritePicture(const QString &name, int width, int height) {
     const QString path = dir.filePath(name);

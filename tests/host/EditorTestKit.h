@@ -60,6 +60,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The configuration folder of the test's editor (XDG_CONFIG_HOME), in the test's folder.
+    QString ConfigFolder() const;
     // A noise picture of that size written into the folder; its path.
     QString WritePicture(const QString &name, int width, int height);
     // Opens the tool window from Effects and clicks its Run once.
