@@ -24,7 +24,7 @@ struct EditorState {
     // The same for the settings the last run started with, Effects > "... (last settings)"; none
     // before the first run.
     std::optional<QStringList> lastRun;
-    QStringList recentFiles;  // newest first, at most kMaxRecentFiles
+    QStringList recentFiles;     // newest first, at most kMaxRecentFiles
     std::optional<int> quality;  // of the last JPEG or WebP save, 0 to 100
     QString presetFolder;        // where the last preset was loaded from or saved to
 

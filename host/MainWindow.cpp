@@ -1,12 +1,15 @@
 // The editor's main window.
 #include "MainWindow.h"
 
+#include "EffectSettings.h"
 #include "LastSettings.h"
+#include "LooksMenu.h"
 #include "PanelAutomation.h"
 #include "PictureView.h"
 #include "Preset.h"
 #include "SafeWriter.h"
 #include "SaveNames.h"
+#include "SharedFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,6 +159,11 @@ void MainWindow::CreateEffectsMenu() {
     effectLast_ = effects->addAction(module_ ? tr("%1 (last settings)").arg(module_->Name()) : tr("(last settings)"),
                                      this, &MainWindow::OpenEffectWithLastSettings);
     effectLast_->setToolTip(tr("Open the effect with the settings of its last run"));
+    looks_ = new LooksMenu(effects);
+    looks_->setEnabled(module_ != nullptr);
+    looks_->setToolTip(tr("The tool window at its defaults with a bundled look"));
+    connect(looks_, &LooksMenu::lookChosen, this, &MainWindow::ApplyLook);
+    effects->addMenu(looks_);
     run_ = effects->addAction(tr("&Run"), this, &MainWindow::RunEffect);
     run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     run_->setShortcutContext(Qt::ApplicationShortcut);
@@ -341,15 +349,22 @@ bool MainWindow::EnsureToolWindow() {
     return toolWindow_ != nullptr;
 }
 
+QString MainWindow::PresetFolder() const {
+    if (!kept_.presetFolder.isEmpty() && QFileInfo(kept_.presetFolder).isDir()) return kept_.presetFolder;
+    return BundledPresetsFolder();
+}
+
 void MainWindow::ChooseAndLoadPreset() {
     const QString path =
-        QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), QFileInfo(filePath_).absolutePath(),
+        QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), PresetFolder(),
                                      tr("Presets (*%1);;All files (*)").arg(QLatin1String(kPresetSuffix)));
     if (!path.isEmpty()) LoadPreset(path);
 }
 
 void MainWindow::ChooseAndSavePreset() {
-    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save preset"), QFileInfo(filePath_).absolutePath(),
+    // A preset of one's own goes with the others one saved, not among the bundled looks.
+    const QString folder = kept_.presetFolder.isEmpty() ? QDir::homePath() : PresetFolder();
+    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save preset"), folder,
                                                 tr("Presets (*%1)").arg(QLatin1String(kPresetSuffix)));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QLatin1String(kPresetSuffix);
@@ -376,6 +391,28 @@ bool MainWindow::LoadPreset(const QString &path) {
         return false;
     }
     statusBar()->showMessage(tr("Loaded preset %1").arg(QFileInfo(path).fileName()), 5000);
+    kept_.presetFolder = QFileInfo(path).absolutePath();
+    KeepState();
+    return true;
+}
+
+bool MainWindow::ApplyLook(const QString &name) {
+    morvalen::effect::Settings look;
+    std::string why;
+    if (!morvalen::effect::ApplyLook(look, name.toStdString(), &why)) {
+        Report(QString::fromStdString(why));
+        return false;
+    }
+    if (!EnsureToolWindow()) return false;
+    module_->Service(kSvcShowWindow);
+    ResetToDefaults(toolWindow_, defaults_);
+    PanelAutomation panel(toolWindow_);
+    QString error;
+    if (!HandToWindow(panel, look, &error)) {
+        Report(tr("The look %1 does not fit this tool window: %2").arg(name, error));
+        return false;
+    }
+    statusBar()->showMessage(tr("Look %1, from the tool window's defaults").arg(name), 5000);
     return true;
 }
 
@@ -387,6 +424,8 @@ bool MainWindow::SavePreset(const QString &path) {
         return false;
     }
     statusBar()->showMessage(tr("Saved preset %1").arg(QFileInfo(path).fileName()), 5000);
+    kept_.presetFolder = QFileInfo(path).absolutePath();
+    KeepState();
     return true;
 }
 
@@ -639,6 +678,7 @@ void MainWindow::UpdateState() {
     fit_->setChecked(view_->Fit());
     actualSize_->setChecked(!view_->Fit() && view_->Scale() == 1.0);
     clearTile_->setEnabled(session_.HasTile());
+    looks_->SetPicture(picture, session_.Contours());
     setWindowModified(hasPicture && picture.cacheKey() != savedPicture_);
     setWindowTitle(QStringLiteral("%1[*] - morvalen-host")
                        .arg(filePath_.isEmpty() ? tr("(no picture)") : QFileInfo(filePath_).fileName()));

@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace host {
 
+class LooksMenu;
 class PictureView;
 
 class MainWindow : public QMainWindow {
@@ -61,6 +62,10 @@ public:
     bool LoadPreset(const QString &path);
     // File > "Save preset...": what differs from the tool window's defaults, as a preset file.
     bool SavePreset(const QString &path);
+    // Effects > Looks: the tool window (opened when needed) back at its defaults, then the bundled
+    // look `name`. A preset loaded after it adds to it. False (after telling the user) when the
+    // look is unknown or the window refuses it.
+    bool ApplyLook(const QString &name);
     // The morvalen-host --batch command line, shell-quoted, that paints with the tool window's
     // settings (and its seed when one is set); empty when the tool window is not open.
     QString BatchCommandLine();
@@ -109,6 +114,8 @@ private:
     void ChooseTile();
     void ChooseAndLoadPreset();
     void ChooseAndSavePreset();
+    // Where the preset file dialogs start: the folder of the last preset, else the bundled looks.
+    QString PresetFolder() const;
     void ChooseAndExportGrowth();
     // Opens the tool window when it is not open; false when there is none.
     bool EnsureToolWindow();
@@ -164,6 +171,7 @@ private:
     QElapsedTimer runRefresh_;   // since the picture area last showed the run's output
     qint64 runRefreshCost_ = 0;  // milliseconds that took
     QAction *contours_ = nullptr;
+    LooksMenu *looks_ = nullptr;
     QAction *clearTile_ = nullptr;
 };
 

@@ -138,16 +138,15 @@ TEST_P(EditorSettingsDamaged, IsReportedOnceAndIgnored) {
     EXPECT_TRUE(kept.toolWindow.contains(QStringLiteral("edItera=55")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, EditorSettingsDamaged,
-    ::testing::Values(DamageCase{"NotJson", "{\"toolWindow\": [\"edItera=77\""},
-                      DamageCase{"WrongKind", "{\"toolWindow\": \"edItera=77\"}"},
-                      DamageCase{"QualityOutOfRange", "{\"quality\": 101}"},
-                      DamageCase{"RefusedSetting", "{\"toolWindow\": [\"edItera=0\"]}"},
-                      DamageCase{"NotAnAssignment", "{\"lastRun\": [\"edItera\"]}"},
-                      DamageCase{"BinaryJunk", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},
-                      DamageCase{"AFolder", QByteArray()}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damage, EditorSettingsDamaged,
+                         ::testing::Values(DamageCase{"NotJson", "{\"toolWindow\": [\"edItera=77\""},
+                                           DamageCase{"WrongKind", "{\"toolWindow\": \"edItera=77\"}"},
+                                           DamageCase{"QualityOutOfRange", "{\"quality\": 101}"},
+                                           DamageCase{"RefusedSetting", "{\"toolWindow\": [\"edItera=0\"]}"},
+                                           DamageCase{"NotAnAssignment", "{\"lastRun\": [\"edItera\"]}"},
+                                           DamageCase{"BinaryJunk", QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)},
+                                           DamageCase{"AFolder", QByteArray()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 #ifdef REAL_MODULE
 INSTANTIATE_TEST_SUITE_P(Modules, EditorSettings, ::testing::Values(FAKE_MODULE, REAL_MODULE));
