@@ -1,6 +1,7 @@
 // The editor's main window.
 #include "MainWindow.h"
 
+#include "EditorKeys.h"
 #include "EffectSettings.h"
 #include "LastSettings.h"
 #include "LooksMenu.h"
@@ -64,6 +65,9 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
     statusBar()->addPermanentWidget(status_);
     CreateRunStatus();
     CreateActions();
+    keys_ = std::make_unique<EditorKeys>(
+        this, [this]() -> QWidget * { return toolWindow_; }, [this](bool show) { view_->SetShowOriginal(show); },
+        undo_->shortcuts() + redo_->shortcuts());
     session_.SetListener({[this](int32_t request) { RequestServed(request); }, [this] { PictureChanged(); },
                           [this] {
                               // The window is still there: it tells of its close before it goes.
@@ -149,6 +153,8 @@ void MainWindow::CreateViewMenu() {
     compare_->setCheckable(true);
     compare_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
     compare_->setToolTip(tr("The picture as it was opened left of a divider you drag; hold \\ to see it whole"));
+    // The tool window has the focus after every Run.
+    for (QAction *action : view->actions()) action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void MainWindow::CreateEffectsMenu() {
@@ -694,23 +700,6 @@ void MainWindow::UpdateState() {
 void MainWindow::Report(const QString &message) {
     std::fprintf(stderr, "morvalen-host: %s\n", qPrintable(message));
     QMessageBox::warning(DialogParent(), tr("morvalen-host"), message);
-}
-
-void MainWindow::keyPressEvent(QKeyEvent *event) {
-    // Holding backslash shows the picture as it was opened.
-    if (event->key() == Qt::Key_Backslash && event->modifiers() == Qt::NoModifier) {
-        if (!event->isAutoRepeat()) view_->SetShowOriginal(true);
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Backslash) {
-        if (!event->isAutoRepeat()) view_->SetShowOriginal(false);
-        return;
-    }
-    QMainWindow::keyReleaseEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace host {
 
+class EditorKeys;
 class LooksMenu;
 class PictureView;
 
@@ -79,8 +80,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void CreateActions();
@@ -172,6 +171,7 @@ private:
     qint64 runRefreshCost_ = 0;  // milliseconds that took
     QAction *contours_ = nullptr;
     LooksMenu *looks_ = nullptr;
+    std::unique_ptr<EditorKeys> keys_;  // the editor's keys from the tool window too
     QAction *clearTile_ = nullptr;
 };
 

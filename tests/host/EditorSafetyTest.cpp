@@ -2,11 +2,14 @@
 // the editor's dialogs in front of the always-on-top tool window, and Undo, Redo and Run from
 // either window's keyboard.
 #include "EditorTestKit.h"
+#include "PictureView.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,52 @@ TEST_F(EditorSafety, UndoRedoAndRunWorkFromEitherWindow) {
         EXPECT_EQ(Current(), original) << "Ctrl+R did not run the effect again";
         QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Current(), inverted);
+    }
+}
+
+// The tool window has the focus after every Run, often in one of its number fields: the
+// editor's keys reach the editor from there, and the field does not take Undo for its own text.
+TEST_F(EditorSafety, TheEditorsKeysWorkFromAFieldOfTheToolWindow) {
+    ASSERT_TRUE(OpenEffectAndRun());
+    QWidget *tool = editor->ToolWindow();
+    const QImage original = Original();
+    const QImage inverted = Inverted(original);
+    host::PictureView *view = editor->View();
+    for (const char *name : {"edItera", "cxMaskEdit1"}) {
+        SCOPED_TRACE(name);
+        auto *field = tool->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(Activate(tool));
+        field->setFocus();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == field || focus->parentWidget() == field);
+        const int itera = tool->findChild<QSpinBox *>(QStringLiteral("edItera"))->value();
+
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Current(), original) << "Ctrl+Z did not undo the run";
+        QTest::keyClick(focus, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Current(), inverted) << "Ctrl+Y did not redo it";
+        EXPECT_EQ(tool->findChild<QSpinBox *>(QStringLiteral("edItera"))->value(), itera);
+
+        QTest::keyPress(focus, Qt::Key_Backslash);
+        EXPECT_TRUE(view->ShowsOriginal()) << "holding \\ does not show the original";
+        QTest::keyRelease(focus, Qt::Key_Backslash);
+        EXPECT_FALSE(view->ShowsOriginal());
+        if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+            EXPECT_FALSE(edit->text().contains(QLatin1Char('\\')));
+        }
+
+        QTest::keyClick(focus, Qt::Key_Backslash, Qt::ControlModifier);
+        EXPECT_TRUE(view->Split()) << "Ctrl+\\ does not compare";
+        QTest::keyClick(focus, Qt::Key_Backslash, Qt::ControlModifier);
+        EXPECT_FALSE(view->Split());
+
+        view->SetFit(true);
+        QTest::keyClick(focus, Qt::Key_1, Qt::ControlModifier);
+        EXPECT_FALSE(view->Fit()) << "Ctrl+1 does not show the actual size";
+        EXPECT_EQ(view->Scale(), 1.0);
+        QTest::keyClick(focus, Qt::Key_0, Qt::ControlModifier);
+        EXPECT_TRUE(view->Fit()) << "Ctrl+0 does not fit";
     }
 }
 
