@@ -11,6 +11,7 @@
 #include "SafeWriter.h"
 #include "SaveNames.h"
 #include "SharedFiles.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +81,7 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
     QString problem;
     kept_ = ReadEditorSettings(settingsPath_, &problem);
     if (!problem.isEmpty()) ReportSettingsProblem(problem);
-    resize(900, 700);
+    FitOnScreen();
     UpdateState();
 }
 
@@ -521,25 +522,24 @@ void MainWindow::PlaceToolWindow() {
     if (!toolWindow_) return;
     const QScreen *screen = this->screen();
     if (!screen) return;
-    const QRect available = screen->availableGeometry();
+    // The window manager's frame is not known before a window is shown: allow for one.
+    const QSize tool = toolWindow_->frameGeometry().size().expandedTo(toolWindow_->size().grownBy(kExpectedFrame));
     const QRect editor = frameGeometry();
-    // The window manager's frame is not known before the window is shown: allow for one.
-    const QSize tool = toolWindow_->frameGeometry().size().expandedTo(toolWindow_->size() + QSize(8, 30));
-    constexpr int kGap = 4;
-    const int right = editor.right() + 1 + kGap, left = editor.left() - kGap - tool.width();
-    int x = right;
-    if (right + tool.width() > available.right() + 1) {
-        if (left >= available.left()) {
-            x = left;
-        } else {
-            // Neither side has room: the screen edge on the side with more room covers least.
-            const bool rightWider = available.right() - editor.right() >= editor.left() - available.left();
-            x = rightWider ? available.right() + 1 - tool.width() : available.left();
-        }
+    const ToolWindowPlace place = host::PlaceToolWindow(screen->availableGeometry(), editor, tool);
+    if (place.editor != editor) {
+        move(place.editor.topLeft());
+        resize(size() - (editor.size() - place.editor.size()));
     }
-    const int y =
-        std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
-    toolWindow_->move(x, y);
+    toolWindow_->move(place.tool.topLeft());
+}
+
+void MainWindow::FitOnScreen() {
+    const QScreen *screen = this->screen();
+    if (!screen) return;
+    const QRect frame = FirstEditorFrame(screen->availableGeometry(), kEditorSize.grownBy(kExpectedFrame),
+                                         module_ ? kExpectedToolWindow.grownBy(kExpectedFrame) : QSize());
+    resize(frame.size().shrunkBy(kExpectedFrame));
+    move(frame.topLeft());
 }
 
 bool MainWindow::OpenEffectWithLastSettings() {

@@ -98,8 +98,12 @@ private:
     // The file name the title bar shows, or "the picture".
     QString DocumentName() const;
     // The run display in the status bar: stage, progress and Stop while a run lasts.
-    // Puts the tool window beside the editor, on the side where the screen has room for it.
+    // Puts the tool window beside the editor, on the side where the screen has room for it
+    // (WindowPlacement.h), narrowing the editor when that makes room.
     void PlaceToolWindow();
+    // The editor's first size and place: inside the screen's available area, with room for the
+    // tool window beside it where there is enough.
+    void FitOnScreen();
     void RunStarted();
     void RunTick();
     void RunEnded();
