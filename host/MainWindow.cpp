@@ -8,11 +8,13 @@
 #include "PanelAutomation.h"
 #include "PictureView.h"
 #include "Preset.h"
+#include "RunStatus.h"
 #include "SafeWriter.h"
 #include "SaveNames.h"
 #include "SharedFiles.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -25,8 +27,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -195,26 +195,14 @@ void MainWindow::CreateHelpMenu() {
 }
 
 void MainWindow::CreateRunStatus() {
-    runStage_ = new QLabel(this);
-    runProgress_ = new QProgressBar(this);
-    runProgress_->setMaximumWidth(160);
-    runProgress_->setTextVisible(false);
-    stop_ = new QPushButton(tr("Stop"), this);
-    stop_->setObjectName(QStringLiteral("stopButton"));
-    stop_->setToolTip(tr("End the effect's growth at the end of the current sweep (Esc); the result is kept"));
-    // The module drops every other input while it runs; this button must still take clicks.
-    stop_->setProperty(kRunStopControlProperty, true);
-    stop_->setFocusPolicy(Qt::NoFocus);
-    connect(stop_, &QPushButton::clicked, this, &MainWindow::StopRun);
-    statusBar()->addWidget(runStage_);
-    statusBar()->addWidget(runProgress_);
-    statusBar()->addWidget(stop_);
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->hide();
-    // Ticks come while the module lets events through during a run, and once after it.
-    runTimer_.setInterval(100);
-    connect(&runTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
+    runStatus_ = new RunStatus(
+        statusBar(),
+        [this] {
+            const QImage output = session_.RunOutput();
+            if (!output.isNull()) view_->SetPicture(output);
+        },
+        this);
+    connect(runStatus_, &RunStatus::stopClicked, this, &MainWindow::StopRun);
 }
 
 QWidget *MainWindow::DialogParent() {
@@ -581,51 +569,21 @@ void MainWindow::StopRun() {
     if (!toolWindow_) return;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(toolWindow_, &press);
-    runStage_->setText(tr("Stopping..."));
+    runStatus_->Stopping();
 }
 
-void MainWindow::RunStarted() {
-    runRefresh_.invalidate();
-    runRefreshCost_ = 0;
-    runStage_->setText(tr("Seeding..."));
-    runProgress_->setRange(0, 0);
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->show();
-    runTimer_.start();
-}
-
-void MainWindow::RunTick() {
-    if (!toolWindow_ || !toolWindow_->property("runActive").toBool()) {
-        RunEnded();
-        return;
-    }
-    if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage"));
-        stage && runStage_->text() != tr("Stopping..."))
-        runStage_->setText(stage->text());
-    // The painting as it grows, as often as that costs at most a tenth of the run's time.
-    if (!runRefresh_.isValid() || runRefresh_.elapsed() > 10 * runRefreshCost_) {
-        QElapsedTimer cost;
-        cost.start();
-        const QImage output = session_.RunOutput();
-        if (!output.isNull()) view_->SetPicture(output);
-        runRefreshCost_ = cost.elapsed();
-        runRefresh_.start();
-    }
-    const int percent = toolWindow_->property("runProgress").toInt();
-    if (percent < 0) {
-        runProgress_->setRange(0, 0);
-    } else {
-        runProgress_->setRange(0, 100);
-        runProgress_->setValue(percent);
-    }
-}
-
-void MainWindow::RunEnded() {
-    runTimer_.stop();
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->hide();
+QString MainWindow::ContourFallback() const {
+    if (!toolWindow_ || session_.Contours()) return QString();
+    const auto checked = [this](const char *name) {
+        auto *button = toolWindow_->findChild<QAbstractButton *>(QLatin1String(name));
+        return button != nullptr && button->isChecked();
+    };
+    const bool seeding = checked("rbtSeedContour"), fix = checked("chkContourFix");
+    if (seeding && fix)
+        return tr("Effects > Contours is off: contour seeding becomes random seeding, and no contour fix");
+    if (seeding) return tr("Effects > Contours is off: contour seeding becomes random seeding");
+    if (fix) return tr("Effects > Contours is off: no contour fix");
+    return QString();
 }
 
 void MainWindow::ShowModuleAbout() {
@@ -655,19 +613,26 @@ void MainWindow::PictureChanged() {
 }
 
 void MainWindow::RequestServed(int32_t request) {
-    if (request == RequestSeedingDone) {
-        // The module paints in place: show the seeded picture now.
-        view_->SetPicture(session_.RunOutput());
-        view_->viewport()->repaint();
-        runStage_->setText(tr("Infecting..."));
-    } else if (request == RequestOutputImage) {
-        if (session_.Picture().isNull())
-            statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
-        else
-            RunStarted();
-        if (toolWindow_ && !defaults_.isEmpty()) kept_.lastRun = SettingsItems(toolWindow_, defaults_);
-    } else if (request == RequestRunDone) {
-        RunEnded();
+    switch (request) {
+        case RequestOutputImage:
+            if (session_.Picture().isNull())
+                statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
+            else
+                runStatus_->Started(toolWindow_);
+            if (toolWindow_ && !defaults_.isEmpty()) kept_.lastRun = SettingsItems(toolWindow_, defaults_);
+            break;
+        case RequestContourImage:
+            // Answered before the window falls back from what it shows.
+            if (const QString fallback = ContourFallback(); !fallback.isEmpty()) runStatus_->Note(fallback);
+            break;
+        case RequestSeedingDone:
+            // The module paints in place: show the seeded picture now.
+            view_->SetPicture(session_.RunOutput());
+            view_->viewport()->repaint();
+            runStatus_->SeedingDone();
+            break;
+        case RequestRunDone: runStatus_->Finished(); break;
+        default: break;
     }
 }
 

@@ -10,23 +10,20 @@
 #include "PanelSettings.h"
 #include "PictureFiles.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 class QAction;
 class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace host {
 
 class EditorKeys;
 class LooksMenu;
 class PictureView;
+class RunStatus;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -97,16 +94,16 @@ private:
     bool SettleUnsavedResult(const QString &question);
     // The file name the title bar shows, or "the picture".
     QString DocumentName() const;
-    // The run display in the status bar: stage, progress and Stop while a run lasts.
     // Puts the tool window beside the editor, on the side where the screen has room for it
     // (WindowPlacement.h), narrowing the editor when that makes room.
     void PlaceToolWindow();
     // The editor's first size and place: inside the screen's available area, with room for the
     // tool window beside it where there is enough.
     void FitOnScreen();
-    void RunStarted();
-    void RunTick();
-    void RunEnded();
+    // Why the run under way seeds otherwise than the tool window shows: contour seeding or the
+    // contour fix chosen while the host answers no contour (Effects > Contours off); empty when
+    // it does not.
+    QString ContourFallback() const;
     void ChooseAndOpen();
     // File > Save and Save As; false when nothing was written.
     bool Save();
@@ -167,12 +164,7 @@ private:
     QAction *run_ = nullptr;
     QAction *effectLast_ = nullptr;
     QAction *exportGrowth_ = nullptr;
-    QLabel *runStage_ = nullptr;
-    QProgressBar *runProgress_ = nullptr;
-    QPushButton *stop_ = nullptr;
-    QTimer runTimer_;
-    QElapsedTimer runRefresh_;   // since the picture area last showed the run's output
-    qint64 runRefreshCost_ = 0;  // milliseconds that took
+    RunStatus *runStatus_ = nullptr;  // the run display in the status bar
     QAction *contours_ = nullptr;
     LooksMenu *looks_ = nullptr;
     std::unique_ptr<EditorKeys> keys_;  // the editor's keys from the tool window too
