@@ -243,7 +243,8 @@ bool MainWindow::OpenPicture(const QString &path) {
     originalOverwriteAllowed_ = false;
     session_.SetPicture(picture);
     savedPicture_ = session_.Picture().cacheKey();
-    view_->SetOriginal(session_.Picture());
+    opened_ = session_.Picture();
+    view_->SetOriginal(opened_);
     UpdateState();
     return true;
 }
@@ -454,15 +455,24 @@ void MainWindow::ChooseAndExportGrowth() {
         proposed.path = original.dir().filePath(original.completeBaseName() + QStringLiteral("-growth.webp"));
         proposed.quality = writeOptions_.quality;
     }
-    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed))
+    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed, GrowthStarts()))
         ExportGrowth(*request);
+}
+
+QList<GrowthStart> MainWindow::GrowthStarts() const {
+    const GrowthStart opened{tr("the picture as opened (%1)").arg(QFileInfo(originalPath_).fileName()), opened_};
+    const QImage before = session_.PictureBeforeLastRun();
+    if (before.isNull() || before.cacheKey() == opened_.cacheKey()) return {opened};
+    return {{tr("the picture before the last run"), before}, opened};
 }
 
 bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
     if (exporting_ || session_.Picture().isNull() || !EnsureToolWindow()) return false;
+    const QList<GrowthStart> starts = GrowthStarts();
+    const QImage start = starts.value(request.start, starts.first()).picture;
     growthExport_ = request;
     exporting_ = true;
-    const GrowthExportResult result = host::ExportGrowth(toolWindow_, session_, request, DialogParent());
+    const GrowthExportResult result = host::ExportGrowth(toolWindow_, session_, start, request, DialogParent());
     exporting_ = false;
     UpdateState();
     switch (result.outcome) {

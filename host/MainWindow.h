@@ -69,10 +69,15 @@ public:
     QString BatchCommandLine();
     // Edit > "Copy as command line": BatchCommandLine on the clipboard.
     void CopyCommandLine();
-    // File > "Export growth animation..." once the dialog is answered: the growth of the picture
-    // under the tool window's settings (opened when needed), aside from the picture and its
-    // history (GrowthExport.h). True when the file is written; a failure is reported.
+    // File > "Export growth animation..." once the dialog is answered: the growth of the effect
+    // with the tool window's settings (opened when needed) on the picture before it, the one of
+    // GrowthStarts() the request names, aside from the picture and its history
+    // (GrowthExport.h). True when the file is written; a failure is reported.
     bool ExportGrowth(const GrowthExportRequest &request);
+    // The pictures the export can start from: the picture before the last run, when the picture
+    // shown is a run's result painted on something else than the picture as opened; and the
+    // picture as opened.
+    QList<GrowthStart> GrowthStarts() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -138,6 +143,7 @@ private:
     WriteOptions writeOptions_;
     QString filePath_;                       // where Save writes
     QString originalPath_;                   // the file the picture was opened from
+    QImage opened_;                          // the picture as it was opened
     bool originalOverwriteAllowed_ = false;  // the user agreed once to replace the original
     bool qualityAsked_ = false;
     qint64 savedPicture_ = 0;

@@ -93,8 +93,9 @@ void RunStatus::ShowStage(const QString &stage) {
 
 QString RunStatus::Elapsed() const {
     const qint64 seconds = clock_.isValid() ? clock_.elapsed() / 1000 : 0;
-    return QTime(0, 0).addSecs(static_cast<int>(seconds)).toString(seconds >= 3600 ? QStringLiteral("H:mm:ss")
-                                                                                   : QStringLiteral("m:ss"));
+    return QTime(0, 0)
+        .addSecs(static_cast<int>(seconds))
+        .toString(seconds >= 3600 ? QStringLiteral("H:mm:ss") : QStringLiteral("m:ss"));
 }
 
 void RunStatus::Tick() {
@@ -136,8 +137,9 @@ void RunStatus::Ended() {
         const QString why = StageLabelText(toolWindow_);
         message = why.isEmpty() ? tr("The effect did not run") : tr("The effect did not run: %1").arg(why);
     } else if (toolWindow_ && toolWindow_->property("runStopped").toBool()) {
-        message = tr("Stopped after %1: the growth ended early; the painting so far is kept (Edit > Undo takes it back)")
-                      .arg(Elapsed());
+        message =
+            tr("Stopped after %1: the growth ended early; the painting so far is kept (Edit > Undo takes it back)")
+                .arg(Elapsed());
     } else {
         message = tr("Done in %1").arg(Elapsed());
     }

@@ -66,13 +66,13 @@ private:
     QProgressBar *progress_ = nullptr;
     QPushButton *stop_ = nullptr;
     QTimer timer_;
-    QElapsedTimer clock_;         // since the run started
-    QElapsedTimer shown_;         // since the picture area last showed the output
-    qint64 showCost_ = 0;         // milliseconds that took
-    QString stageText_;           // the stage shown, without the time
-    QString note_;                // what the run does otherwise than the window says
+    QElapsedTimer clock_;  // since the run started
+    QElapsedTimer shown_;  // since the picture area last showed the output
+    qint64 showCost_ = 0;  // milliseconds that took
+    QString stageText_;    // the stage shown, without the time
+    QString note_;         // what the run does otherwise than the window says
     bool stopping_ = false;
-    bool finished_ = false;       // the output came back (request 25)
+    bool finished_ = false;  // the output came back (request 25)
 };
 
 }  // namespace host

@@ -14,7 +14,9 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -101,7 +103,9 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     ASSERT_TRUE(exportGrowth->isEnabled());
 
     int proposedFrames = 0;
+    QString start;
     DialogAnswer answer({[&](QWidget *dialog) {
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("growthStart"))) start = label->text();
         auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("growthFile"));
         auto *frames = dialog->findChild<QSpinBox *>(QStringLiteral("growthFrames"));
         auto *quality = dialog->findChild<QSpinBox *>(QStringLiteral("growthQuality"));
@@ -118,6 +122,7 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     exportGrowth->trigger();
     ASSERT_TRUE(answer.Seen());
     EXPECT_EQ(proposedFrames, host::kDefaultFrameCount);
+    EXPECT_EQ(start.toStdString(), "The effect on the picture as opened (growth.png)");
 
     const QList<QImage> frames = host_testing::DecodeAnimation(host_testing::ReadFile(path + QStringLiteral(".webp")));
     ASSERT_EQ(frames.size(), 6);
@@ -125,15 +130,56 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     EXPECT_TRUE(Snapshot() == before) << "the export changed the document or the tool window";
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("grow.webp")});
 
-    // Run with the same seed paints the last frame, and the history from before the export is there.
+    // The animation is of the effect on the picture before it: Run with the same seed on that
+    // picture paints the last frame.
+    editor->Session().Undo();
+    ASSERT_EQ(Current(), Original());
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(Rgb(Current()), frames.last());
     EXPECT_NE(editor->View()->grab().toImage(), before.shown) << "the editor no longer hears of runs";
-    editor->Session().Undo();
-    EXPECT_EQ(Current(), before.picture);
-    ASSERT_TRUE(editor->Session().CanUndo());
-    editor->Session().Undo();
-    EXPECT_EQ(Current(), Original());
+}
+
+// After a Run the export animates the effect on the picture the run started from, never a second
+// pass over its result; with runs stacked the dialog offers the picture before the last run or
+// the picture as opened.
+TEST_F(EditorGrowthExport, StartsFromThePictureBeforeTheEffect) {
+    if (!host::CanWriteAnimation()) GTEST_SKIP() << "built without libwebp";
+    picturePath = WritePicture(QStringLiteral("growth.png"), 96, 64);
+    ASSERT_TRUE(editor->OpenPicture(picturePath));
+    editor->OpenEffect();
+    host::PanelAutomation panel(editor->ToolWindow());
+    QString error;
+    ASSERT_TRUE(panel.SetSeed(kSeed, &error)) << error.toStdString();
+    // Colours through the 3x3 filter: a second pass over a result blurs it once more, where the
+    // copied seed colours of the defaults would paint the result again.
+    ASSERT_TRUE(panel.Set(QStringLiteral("rbtAverCustom=1"), &error)) << error.toStdString();
+    const auto lastFrame = [this](int start) {
+        const QString path = dir.filePath(QStringLiteral("grow.webp"));
+        if (!editor->ExportGrowth({path, 4, 100, start})) return QImage();
+        return host_testing::DecodeAnimation(host_testing::ReadFile(path)).value(3);
+    };
+
+    ASSERT_TRUE(OpenEffectAndRun());
+    const QImage once = Rgb(Current());
+    EXPECT_EQ(lastFrame(0), once) << "the animation is a second pass over the result";
+
+    ASSERT_TRUE(OpenEffectAndRun());  // the same effect again, on the result
+    const QImage twice = Rgb(Current());
+    ASSERT_NE(twice, once);
+    bool offered = false;
+    DialogAnswer answer({[&](QWidget *dialog) {
+        auto *before = dialog->findChild<QRadioButton *>(QStringLiteral("growthStart0"));
+        auto *opened = dialog->findChild<QRadioButton *>(QStringLiteral("growthStart1"));
+        offered = before && opened && before->isChecked() &&
+                  before->text().contains(QLatin1String("before the last run")) &&
+                  opened->text().contains(QLatin1String("as opened"));
+        dialog->close();
+    }});
+    FindAction(QStringLiteral("Export growth animation..."))->trigger();
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_TRUE(offered) << "the dialog does not offer both pictures, the one before the last run first";
+    EXPECT_EQ(lastFrame(0), twice);
+    EXPECT_EQ(lastFrame(1), once);
 }
 
 // Without a seed the export takes one, names it, and leaves the window without one.
@@ -152,6 +198,7 @@ TEST_F(EditorGrowthExport, AWindowWithoutASeedLendsOneToTheExport) {
         QRegularExpression(QStringLiteral("seed (\\d+)")).match(editor->statusBar()->currentMessage());
     ASSERT_TRUE(seed.hasMatch()) << editor->statusBar()->currentMessage().toStdString();
     ASSERT_TRUE(panel.SetSeed(seed.captured(1).toLongLong(), &error)) << error.toStdString();
+    editor->Session().Undo();  // to the picture the export started from
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(Rgb(Current()), frames.last());
 }
