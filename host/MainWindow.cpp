@@ -3,6 +3,7 @@
 
 #include "EditorKeys.h"
 #include "EffectSettings.h"
+#include "GuideWindow.h"
 #include "LastSettings.h"
 #include "LooksMenu.h"
 #include "PanelAutomation.h"
@@ -20,6 +21,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -27,9 +30,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -77,6 +84,8 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
                               effectOpen_ = false;
                               UpdateState();
                           }});
+    programPath_ = QCoreApplication::applicationFilePath();
+    setAcceptDrops(true);
     settingsPath_ = EditorSettingsPath();
     QString problem;
     kept_ = ReadEditorSettings(settingsPath_, &problem);
@@ -102,6 +111,8 @@ void MainWindow::CreateActions() {
 void MainWindow::CreateFileMenu() {
     QMenu *file = menuBar()->addMenu(tr("&File"));
     QAction *open = file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
+    recent_ = file->addMenu(tr("Open &Recent"));
+    connect(recent_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     save_ = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::Save);
     // QKeySequence::SaveAs has no keys on some desktops (plain X11): name them.
     saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
@@ -191,6 +202,10 @@ void MainWindow::CreateHelpMenu() {
     QAction *aboutModule = help->addAction(module_ ? tr("About %1...").arg(module_->Name()) : tr("About the module..."),
                                            this, &MainWindow::ShowModuleAbout);
     aboutModule->setEnabled(module_ != nullptr);
+    QAction *guide =
+        help->addAction(tr("morvalen-host &Guide"), QKeySequence::HelpContents, this, &MainWindow::ShowGuide);
+    guide->setShortcutContext(Qt::ApplicationShortcut);
+    help->addSeparator();
     help->addAction(tr("About morvalen-&host..."), this, &MainWindow::ShowAbout);
 }
 
@@ -245,8 +260,65 @@ bool MainWindow::OpenPicture(const QString &path) {
     savedPicture_ = session_.Picture().cacheKey();
     opened_ = session_.Picture();
     view_->SetOriginal(opened_);
+    RememberFile(path);
     UpdateState();
     return true;
+}
+
+void MainWindow::RememberFile(const QString &path) {
+    kept_.recentFiles = WithRecentFile(kept_.recentFiles, QFileInfo(path).absoluteFilePath());
+    KeepState();
+}
+
+void MainWindow::FillRecentMenu() {
+    recent_->clear();
+    int number = 0;
+    for (const QString &path : kept_.recentFiles) {
+        // The first nine get a number to type.
+        const QString name = QFileInfo(path).fileName();
+        QAction *entry = recent_->addAction(++number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(name) : name, this,
+                                            [this, path] {
+                                                if (OpenPicture(path)) return;
+                                                if (QFileInfo::exists(path)) return;
+                                                // A file that is gone leaves the list.
+                                                kept_.recentFiles.removeAll(path);
+                                                KeepState();
+                                            });
+        entry->setToolTip(path);
+        entry->setData(path);
+    }
+    if (kept_.recentFiles.isEmpty()) recent_->addAction(tr("(none)"))->setEnabled(false);
+    recent_->addSeparator();
+    QAction *clear = recent_->addAction(tr("&Clear Recent"), this, [this] {
+        kept_.recentFiles.clear();
+        KeepState();
+    });
+    clear->setEnabled(!kept_.recentFiles.isEmpty());
+    recent_->setToolTipsVisible(true);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void MainWindow::dropEvent(QDropEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            // Not inside the drop: the question about unsaved work and error boxes need the
+            // drag to be over.
+            QTimer::singleShot(0, this, [this, path = url.toLocalFile()] { OpenPicture(path); });
+            return;
+        }
+}
+
+void MainWindow::ShowGuide() {
+    if (!host::ShowGuide(this, GuideFile()))
+        Report(tr("The guide is not installed here; it is docs/host-guide.md in the sources of morvalen-host."));
 }
 
 bool MainWindow::LoadTile(const QString &path) {
@@ -311,15 +383,15 @@ bool MainWindow::ChooseAndSave() {
 }
 
 bool MainWindow::SaveTo(const QString &path) {
-    if (TakesQuality(path) && !qualityAsked_) {
+    if (TakesQuality(path)) {
         bool ok = false;
         const int quality =
             QInputDialog::getInt(DialogParent(), tr("Save picture"),
-                                 tr("Quality of JPEG and WebP pictures (0 to 100; asked once per session):"),
-                                 writeOptions_.quality, 0, 100, 1, &ok);
+                                 tr("Quality of %1 (0 to 100; 100 is the best):").arg(QFileInfo(path).fileName()),
+                                 kept_.quality.value_or(writeOptions_.quality), 0, 100, 1, &ok);
         if (!ok) return false;
         writeOptions_.quality = quality;
-        qualityAsked_ = true;
+        kept_.quality = quality;
     }
     QString error;
     if (!WritePicture(session_.Picture(), path, writeOptions_, &error)) {
@@ -329,6 +401,7 @@ bool MainWindow::SaveTo(const QString &path) {
     if (path == originalPath_) originalOverwriteAllowed_ = true;
     filePath_ = path;
     savedPicture_ = session_.Picture().cacheKey();
+    RememberFile(path);
     UpdateState();
     return true;
 }
@@ -427,7 +500,11 @@ bool MainWindow::SavePreset(const QString &path) {
 
 QString MainWindow::BatchCommandLine() {
     if (!EnsureToolWindow()) return QString();
-    QStringList words{QStringLiteral("morvalen-host"), QStringLiteral("--batch")};
+    // The program by its name where PATH finds this very program, else by its full path.
+    const QFileInfo program(programPath_);
+    const QString onPath = QStandardPaths::findExecutable(program.fileName());
+    const bool found = !onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == program.canonicalFilePath();
+    QStringList words{found ? program.fileName() : program.absoluteFilePath(), QStringLiteral("--batch")};
     for (const QString &assignment : PresetAssignments(PresetText(ReadSettings(toolWindow_), defaults_)))
         words << QStringLiteral("--set") << assignment;
     if (const qint64 seed = toolWindow_->property("randomSeed").toLongLong();

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
 
 namespace host {
@@ -69,6 +70,9 @@ public:
     QString BatchCommandLine();
     // Edit > "Copy as command line": BatchCommandLine on the clipboard.
     void CopyCommandLine();
+    // The program the copied command line runs: this program by default. The command names it by
+    // its file name when that finds it on PATH, else by its full path.
+    void SetProgramPath(const QString &path) { programPath_ = path; }
     // File > "Export growth animation..." once the dialog is answered: the growth of the effect
     // with the tool window's settings (opened when needed) on the picture before it, the one of
     // GrowthStarts() the request names, aside from the picture and its history
@@ -82,6 +86,9 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A picture file dropped on the window opens as File > Open does.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateActions();
@@ -110,6 +117,10 @@ private:
     // it does not.
     QString ContourFallback() const;
     void ChooseAndOpen();
+    // File > Open Recent: the pictures opened or saved last, newest first.
+    void FillRecentMenu();
+    void RememberFile(const QString &path);
+    void ShowGuide();
     // File > Save and Save As; false when nothing was written.
     bool Save();
     bool ChooseAndSave();
@@ -145,7 +156,6 @@ private:
     QString originalPath_;                   // the file the picture was opened from
     QImage opened_;                          // the picture as it was opened
     bool originalOverwriteAllowed_ = false;  // the user agreed once to replace the original
-    bool qualityAsked_ = false;
     qint64 savedPicture_ = 0;
     bool effectOpen_ = false;
     intptr_t instanceTag_ = 0;
@@ -170,6 +180,8 @@ private:
     QAction *run_ = nullptr;
     QAction *effectLast_ = nullptr;
     QAction *exportGrowth_ = nullptr;
+    QMenu *recent_ = nullptr;
+    QString programPath_;             // the program the copied command line runs
     RunStatus *runStatus_ = nullptr;  // the run display in the status bar
     QAction *contours_ = nullptr;
     LooksMenu *looks_ = nullptr;
