@@ -1,5 +1,7 @@
 // The editor's main window: the picture, File/Edit/View/Effects/Help menus and the module's tool
-// window opened from Effects.
+// window opened from Effects. What the user set up is kept between sessions in the editor's
+// settings file (EditorSettings.h). MainWindow.cpp holds the window, its menus, files and keys;
+// MainWindowEffect.cpp its side of the tool window.
 #ifndef MORVALEN_HOST_MAIN_WINDOW_H
 #define MORVALEN_HOST_MAIN_WINDOW_H
 
