@@ -13,12 +13,16 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 
 namespace host {
@@ -55,18 +59,14 @@ private:
     qint64 seed_;
 };
 
-// The export's way to stop: Cancel in the progress dialog, closing it, or Escape in any window.
-// While a run lasts the module takes Escape for itself to end the run; this watch sees the key
-// first as long as it is the filter installed last, so it is installed again whenever a run has
-// put its own in place.
-class StopWatch : public QObject {
+// The export's way to stop: Cancel in the progress dialog, closing it, or Escape. Between runs
+// the dialog takes Escape as its Cancel; during a run the module takes Escape for itself and ends
+// the run early, which the export hears of from the run's end (runStopped) and stops there too:
+// a stopped run's frame is not the growth's.
+class StopWatch {
 public:
-    explicit StopWatch(QWidget *toolWindow) : toolWindow_(toolWindow) { Watch(); }
-    ~StopWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
-    StopWatch(const StopWatch &) = delete;
-    StopWatch &operator=(const StopWatch &) = delete;
+    explicit StopWatch(QWidget *toolWindow) : toolWindow_(toolWindow) {}
 
-    void Watch() { QCoreApplication::instance()->installEventFilter(this); }
     bool Stopped() const { return stop_.load(); }
     const std::atomic<bool> &Flag() const { return stop_; }
 
@@ -78,12 +78,9 @@ public:
             QCoreApplication::sendEvent(toolWindow_, &press);
         }
     }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            stop_.store(true);
-        return false;  // the module ends its run on the same key
+    // After each run: a run that a stop ended stops the export.
+    void RunEnded() {
+        if (toolWindow_ && toolWindow_->property("runStopped").toBool()) stop_.store(true);
     }
 
 private:
@@ -93,10 +90,29 @@ private:
 
 }  // namespace
 
-std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const GrowthExportRequest &proposed) {
+std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const GrowthExportRequest &proposed,
+                                                   const QList<GrowthStart> &starts) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QObject::tr("Export growth animation"));
     auto *form = new QFormLayout(&dialog);
+
+    // The effect is animated on the picture before it, never on its result.
+    QList<QRadioButton *> startButtons;
+    if (starts.size() == 1) {
+        auto *only = new QLabel(QObject::tr("The effect on %1").arg(starts.first().description), &dialog);
+        only->setObjectName(QStringLiteral("growthStart"));
+        form->addRow(QObject::tr("Animates:"), only);
+    } else {
+        auto *choices = new QVBoxLayout;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            auto *button = new QRadioButton(QObject::tr("The effect on %1").arg(starts[i].description), &dialog);
+            button->setObjectName(QStringLiteral("growthStart%1").arg(i));
+            button->setChecked(i == std::clamp<qsizetype>(proposed.start, 0, starts.size() - 1));
+            choices->addWidget(button);
+            startButtons << button;
+        }
+        form->addRow(QObject::tr("Animates:"), choices);
+    }
 
     auto *path = new QLineEdit(proposed.path, &dialog);
     path->setObjectName(QStringLiteral("growthFile"));
@@ -110,7 +126,10 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(path);
     fileRow->addWidget(browse);
-    form->addRow(QObject::tr("&File:"), fileRow);
+    // A row of several widgets takes its label's shortcut only through a buddy.
+    auto *fileLabel = new QLabel(QObject::tr("&File:"), &dialog);
+    fileLabel->setBuddy(path);
+    form->addRow(fileLabel, fileRow);
 
     auto *frames = new QSpinBox(&dialog);
     frames->setObjectName(QStringLiteral("growthFrames"));
@@ -138,14 +157,16 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     form->addRow(buttons);
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return GrowthExportRequest{WithWebpSuffix(path->text().trimmed()), frames->value(), quality->value()};
+    int start = 0;
+    for (qsizetype i = 0; i < startButtons.size(); ++i)
+        if (startButtons[i]->isChecked()) start = static_cast<int>(i);
+    return GrowthExportRequest{WithWebpSuffix(path->text().trimmed()), frames->value(), quality->value(), start};
 }
 
-GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request,
-                                QWidget *dialogParent) {
+GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const QImage &start,
+                                const GrowthExportRequest &request, QWidget *dialogParent) {
     GrowthExportResult result;
-    const QImage original = session.Picture();
-    if (original.isNull()) {
+    if (start.isNull()) {
         result.error = QObject::tr("there is no picture to paint");
         return result;
     }
@@ -158,6 +179,9 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
 
     QProgressDialog progress(QObject::tr("Finding the length of the growth..."), QString(), 0, 0, dialogParent);
     progress.setWindowTitle(QObject::tr("Export growth animation"));
+    // Wide enough for its title, which a window manager writes in bold between its buttons.
+    progress.setMinimumWidth(
+        std::max(360, progress.fontMetrics().horizontalAdvance(progress.windowTitle()) * 3 / 2 + 120));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
@@ -169,6 +193,7 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
     progress.setCancelButton(cancel);
     StopWatch stop(toolWindow);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&stop] { stop.Stop(); });
+    QObject::connect(&progress, &QDialog::rejected, &progress, [&stop] { stop.Stop(); });
     progress.show();
 
     GrowthObserver observer;
@@ -182,14 +207,14 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
         return !stop.Stopped();
     };
     observer.requestServed = [&](int32_t request) {
-        if (request == RequestSeedingDone) stop.Watch();
+        if (request == RequestRunDone) stop.RunEnded();
     };
     PanelAutomation panel(toolWindow);
     // Each frame is encoded on a thread as soon as it is painted; the file is written at the end.
     AnimationWriter animation(request.path, request.quality, &stop.Flag());
     FramePipe pipe({&animation}, [] { QCoreApplication::processEvents(); });
     const GrowthSummary summary =
-        RecordGrowth(panel, session, original, QImage(), request.frameCount, pipe, &result.error, observer);
+        RecordGrowth(panel, session, start, QImage(), request.frameCount, pipe, &result.error, observer);
     if (stop.Stopped()) {
         result.outcome = GrowthExportResult::Outcome::kCancelled;
         return result;

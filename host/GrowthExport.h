@@ -13,6 +13,8 @@
 #include "HostSession.h"
 #include "PictureFiles.h"
 
+#include <QImage>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -25,11 +27,21 @@ struct GrowthExportRequest {
     QString path;  // an animated WebP
     int frameCount = kDefaultFrameCount;
     int quality = kDefaultQuality;  // 100: lossless
+    int start = 0;                  // the picture it starts from: an index into the GrowthStart list
 };
 
-// The dialog that asks for the file, the frame count and the quality, starting from `proposed`;
-// nothing when the user cancels. The path it gives ends in .webp.
-std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const GrowthExportRequest &proposed);
+// A picture the effect can be animated on: the picture before the effect, as the user knows it.
+struct GrowthStart {
+    QString description;  // "the picture as opened (coffee.png)"
+    QImage picture;
+};
+
+// The dialog that asks for the file, the frame count and the quality, starting from `proposed`,
+// and, when `starts` offers more than one, the picture to start from (the first by default); it
+// names the picture the animation starts from either way. Nothing when the user cancels. The
+// path it gives ends in .webp.
+std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const GrowthExportRequest &proposed,
+                                                   const QList<GrowthStart> &starts);
 
 struct GrowthExportResult {
     enum class Outcome { kWritten, kCancelled, kFailed };
@@ -39,11 +51,12 @@ struct GrowthExportResult {
     qint64 seed = -1;  // the seed the runs used
 };
 
-// Records the growth of the session's picture with the tool window's settings and writes it.
-// The tool window's seed is used; a window without one gets a random seed for the export (and
-// has none again afterwards). The progress dialog belongs to `dialogParent`.
-GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const GrowthExportRequest &request,
-                                QWidget *dialogParent);
+// Records the growth of the effect on `start` with the tool window's settings and writes it; the
+// session's picture and history stay as they are. The tool window's seed is used; a window
+// without one gets a random seed for the export (and has none again afterwards). The progress
+// dialog belongs to `dialogParent`.
+GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const QImage &start,
+                                const GrowthExportRequest &request, QWidget *dialogParent);
 
 }  // namespace host
 

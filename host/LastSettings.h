@@ -1,22 +1,28 @@
-// The settings of the tool window as assignments that the panel automation (--set) takes back:
-// what Effects > "... (last settings)" applies to a fresh tool window.
+// The tool window's settings as the editor keeps them: --set items that turn a window at its
+// defaults into the one read, in the order a preset holds them (File > "Save preset..." writes
+// the same lines). The editor keeps the window's settings as it closed and those of the last run
+// this way, in the session and in its settings file (EditorSettings.h).
 #ifndef MORVALEN_HOST_LAST_SETTINGS_H
 #define MORVALEN_HOST_LAST_SETTINGS_H
 
+#include "PanelSettings.h"
+
+#include <QList>
 #include <QStringList>
 
 class QWidget;
 
 namespace host {
 
-// Reads every named control of the tool window into "NAME=VALUE" lines, in an order that gives
-// the same panel when applied to a new window one after the other: combo boxes before what they
-// preset, the checked radio buttons, the checked rules, and the per-rule settings (semaphores,
-// infection colour, single colour) of every rule that differs from a new window's, each behind
-// the rule's selection. The selected rule is selected again at the end. Reading the per-rule
-// settings selects each rule in turn, which the panel answers by showing that rule's settings;
-// the selection the user made is restored afterwards.
-QStringList CaptureSettings(QWidget *toolWindow);
+// The items that turn a window holding `defaults` (ReadSettings of a new window) into `window`.
+QStringList SettingsItems(QWidget *window, const QList<PanelSetting> &defaults);
+
+// Sets the window's controls item by item, as --set does; an item the window refuses is left
+// out and named in `refused` (the window's words). True when every item was taken.
+bool ApplySettingsItems(QWidget *window, const QStringList &items, QStringList *refused);
+
+// Puts every setting of the window back to `defaults`.
+void ResetToDefaults(QWidget *window, const QList<PanelSetting> &defaults);
 
 }  // namespace host
 

@@ -1,32 +1,32 @@
-// The editor's main window.
+// The editor's main window: its menus, pictures and files, what it keeps between sessions and its
+// keys. Its side of the module's tool window is in MainWindowEffect.cpp.
 #include "MainWindow.h"
 
-#include "LastSettings.h"
-#include "PanelAutomation.h"
+#include "EditorKeys.h"
+#include "GuideWindow.h"
+#include "LooksMenu.h"
 #include "PictureView.h"
-#include "Preset.h"
-#include "SafeWriter.h"
+#include "RunStatus.h"
 #include "SaveNames.h"
+#include "SharedFiles.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRegularExpression>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
-
-#include <algorithm>
+#include <QTimer>
+#include <QUrl>
 
 namespace host {
 
@@ -41,16 +41,6 @@ QList<QKeySequence> UniqueKeys(const QList<QKeySequence> &keys) {
     return unique;
 }
 
-// One word for a POSIX shell: as it is when it holds nothing the shell would read, else in single
-// quotes (a quote inside becoming '\'').
-QString ShellQuoted(const QString &word) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-    if (plain.match(word).hasMatch()) return word;
-    QString quoted = word;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 }  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixels, const WriteOptions &writeOptions)
@@ -61,12 +51,24 @@ MainWindow::MainWindow(std::unique_ptr<EffectModule> module, double maxMegapixel
     statusBar()->addPermanentWidget(status_);
     CreateRunStatus();
     CreateActions();
+    keys_ = std::make_unique<EditorKeys>(
+        this, [this]() -> QWidget * { return toolWindow_; }, [this](bool show) { view_->SetShowOriginal(show); },
+        undo_->shortcuts() + redo_->shortcuts());
     session_.SetListener({[this](int32_t request) { RequestServed(request); }, [this] { PictureChanged(); },
                           [this] {
+                              // The window is still there: it tells of its close before it goes.
+                              RememberToolWindow();
+                              KeepState();
                               effectOpen_ = false;
                               UpdateState();
                           }});
-    resize(900, 700);
+    programPath_ = QCoreApplication::applicationFilePath();
+    setAcceptDrops(true);
+    settingsPath_ = EditorSettingsPath();
+    QString problem;
+    kept_ = ReadEditorSettings(settingsPath_, &problem);
+    if (!problem.isEmpty()) ReportSettingsProblem(problem);
+    FitOnScreen();
     UpdateState();
 }
 
@@ -87,6 +89,8 @@ void MainWindow::CreateActions() {
 void MainWindow::CreateFileMenu() {
     QMenu *file = menuBar()->addMenu(tr("&File"));
     QAction *open = file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseAndOpen);
+    recent_ = file->addMenu(tr("Open &Recent"));
+    connect(recent_, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
     save_ = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::Save);
     // QKeySequence::SaveAs has no keys on some desktops (plain X11): name them.
     saveAs_ = file->addAction(tr("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
@@ -139,6 +143,8 @@ void MainWindow::CreateViewMenu() {
     compare_->setCheckable(true);
     compare_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
     compare_->setToolTip(tr("The picture as it was opened left of a divider you drag; hold \\ to see it whole"));
+    // The tool window has the focus after every Run.
+    for (QAction *action : view->actions()) action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void MainWindow::CreateEffectsMenu() {
@@ -149,6 +155,11 @@ void MainWindow::CreateEffectsMenu() {
     effectLast_ = effects->addAction(module_ ? tr("%1 (last settings)").arg(module_->Name()) : tr("(last settings)"),
                                      this, &MainWindow::OpenEffectWithLastSettings);
     effectLast_->setToolTip(tr("Open the effect with the settings of its last run"));
+    looks_ = new LooksMenu(effects);
+    looks_->setEnabled(module_ != nullptr);
+    looks_->setToolTip(tr("The tool window at its defaults with a bundled look"));
+    connect(looks_, &LooksMenu::lookChosen, this, &MainWindow::ApplyLook);
+    effects->addMenu(looks_);
     run_ = effects->addAction(tr("&Run"), this, &MainWindow::RunEffect);
     run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     run_->setShortcutContext(Qt::ApplicationShortcut);
@@ -169,30 +180,22 @@ void MainWindow::CreateHelpMenu() {
     QAction *aboutModule = help->addAction(module_ ? tr("About %1...").arg(module_->Name()) : tr("About the module..."),
                                            this, &MainWindow::ShowModuleAbout);
     aboutModule->setEnabled(module_ != nullptr);
+    QAction *guide =
+        help->addAction(tr("morvalen-host &Guide"), QKeySequence::HelpContents, this, &MainWindow::ShowGuide);
+    guide->setShortcutContext(Qt::ApplicationShortcut);
+    help->addSeparator();
     help->addAction(tr("About morvalen-&host..."), this, &MainWindow::ShowAbout);
 }
 
 void MainWindow::CreateRunStatus() {
-    runStage_ = new QLabel(this);
-    runProgress_ = new QProgressBar(this);
-    runProgress_->setMaximumWidth(160);
-    runProgress_->setTextVisible(false);
-    stop_ = new QPushButton(tr("Stop"), this);
-    stop_->setObjectName(QStringLiteral("stopButton"));
-    stop_->setToolTip(tr("End the effect's growth at the end of the current sweep (Esc); the result is kept"));
-    // The module drops every other input while it runs; this button must still take clicks.
-    stop_->setProperty(kRunStopControlProperty, true);
-    stop_->setFocusPolicy(Qt::NoFocus);
-    connect(stop_, &QPushButton::clicked, this, &MainWindow::StopRun);
-    statusBar()->addWidget(runStage_);
-    statusBar()->addWidget(runProgress_);
-    statusBar()->addWidget(stop_);
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->hide();
-    // Ticks come while the module lets events through during a run, and once after it.
-    runTimer_.setInterval(100);
-    connect(&runTimer_, &QTimer::timeout, this, &MainWindow::RunTick);
+    runStatus_ = new RunStatus(
+        statusBar(),
+        [this] {
+            const QImage output = session_.RunOutput();
+            if (!output.isNull()) view_->SetPicture(output);
+        },
+        this);
+    connect(runStatus_, &RunStatus::stopClicked, this, &MainWindow::StopRun);
 }
 
 QWidget *MainWindow::DialogParent() {
@@ -200,10 +203,18 @@ QWidget *MainWindow::DialogParent() {
     return this;
 }
 
-bool MainWindow::MayDiscardChanges(const QString &question) {
+bool MainWindow::SettleUnsavedResult(const QString &question) {
     if (!isWindowModified()) return true;
-    return QMessageBox::question(DialogParent(), tr("morvalen-host"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Warning, tr("morvalen-host"), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, DialogParent());
+    box.setInformativeText(tr("The result is lost if you do not save it."));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save: return Save();
+        case QMessageBox::Discard: return true;
+        default: return false;
+    }
 }
 
 bool MainWindow::OpenPicture(const QString &path) {
@@ -217,17 +228,75 @@ bool MainWindow::OpenPicture(const QString &path) {
         Report(tr("%1: the picture is too large for a working image").arg(path));
         return false;
     }
-    if (!MayDiscardChanges(
-            tr("The picture has changes that are not saved. Open %1 and lose them?").arg(QFileInfo(path).fileName())))
+    if (!SettleUnsavedResult(
+            tr("Save the changes to %1 before opening %2?").arg(DocumentName(), QFileInfo(path).fileName())))
         return false;
     filePath_ = path;
     originalPath_ = path;
     originalOverwriteAllowed_ = false;
     session_.SetPicture(picture);
     savedPicture_ = session_.Picture().cacheKey();
-    view_->SetOriginal(session_.Picture());
+    opened_ = session_.Picture();
+    view_->SetOriginal(opened_);
+    RememberFile(path);
     UpdateState();
     return true;
+}
+
+void MainWindow::RememberFile(const QString &path) {
+    kept_.recentFiles = WithRecentFile(kept_.recentFiles, QFileInfo(path).absoluteFilePath());
+    KeepState();
+}
+
+void MainWindow::FillRecentMenu() {
+    recent_->clear();
+    int number = 0;
+    for (const QString &path : kept_.recentFiles) {
+        // The first nine get a number to type.
+        const QString name = QFileInfo(path).fileName();
+        QAction *entry = recent_->addAction(++number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(name) : name, this,
+                                            [this, path] {
+                                                if (OpenPicture(path)) return;
+                                                if (QFileInfo::exists(path)) return;
+                                                // A file that is gone leaves the list.
+                                                kept_.recentFiles.removeAll(path);
+                                                KeepState();
+                                            });
+        entry->setToolTip(path);
+        entry->setData(path);
+    }
+    if (kept_.recentFiles.isEmpty()) recent_->addAction(tr("(none)"))->setEnabled(false);
+    recent_->addSeparator();
+    QAction *clear = recent_->addAction(tr("&Clear Recent"), this, [this] {
+        kept_.recentFiles.clear();
+        KeepState();
+    });
+    clear->setEnabled(!kept_.recentFiles.isEmpty());
+    recent_->setToolTipsVisible(true);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+}
+
+void MainWindow::dropEvent(QDropEvent *event) {
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            // Not inside the drop: the question about unsaved work and error boxes need the
+            // drag to be over.
+            QTimer::singleShot(0, this, [this, path = url.toLocalFile()] { OpenPicture(path); });
+            return;
+        }
+}
+
+void MainWindow::ShowGuide() {
+    if (!host::ShowGuide(this, GuideFile()))
+        Report(tr("The guide is not installed here; it is docs/host-guide.md in the sources of morvalen-host."));
 }
 
 bool MainWindow::LoadTile(const QString &path) {
@@ -257,25 +326,26 @@ void MainWindow::ChooseAndOpen() {
     if (!path.isEmpty()) OpenPicture(path);
 }
 
-void MainWindow::Save() {
-    if (session_.Picture().isNull()) return;
-    if (filePath_.isEmpty() || WriteFormatFor(filePath_).isEmpty()) {
-        ChooseAndSave();
-        return;
-    }
+QString MainWindow::DocumentName() const {
+    return filePath_.isEmpty() ? tr("the picture") : QFileInfo(filePath_).fileName();
+}
+
+bool MainWindow::Save() {
+    if (session_.Picture().isNull()) return false;
+    if (filePath_.isEmpty() || WriteFormatFor(filePath_).isEmpty()) return ChooseAndSave();
     if (filePath_ == originalPath_ && !originalOverwriteAllowed_) {
         if (QMessageBox::question(
                 DialogParent(), tr("morvalen-host"),
                 tr("Replace the original picture %1 with the result?").arg(QFileInfo(filePath_).fileName()),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
+            return false;
         originalOverwriteAllowed_ = true;
     }
-    SaveTo(filePath_);
+    return SaveTo(filePath_);
 }
 
-void MainWindow::ChooseAndSave() {
-    if (session_.Picture().isNull()) return;
+bool MainWindow::ChooseAndSave() {
+    if (session_.Picture().isNull()) return false;
     QStringList filters;
     for (const QString &suffix : WritableSuffixes()) filters << tr("%1 (*.%2)").arg(suffix.toUpper(), suffix);
     const QString proposed = ProposedSaveName(originalPath_);
@@ -284,22 +354,22 @@ void MainWindow::ChooseAndSave() {
         if (filter.endsWith(QStringLiteral("(*.%1)").arg(QFileInfo(proposed).suffix().toLower()))) selected = filter;
     QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save picture as"), proposed,
                                                 filters.join(QStringLiteral(";;")), &selected);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + selected.section(QLatin1Char(' '), 0, 0).toLower();
-    SaveTo(path);
+    return SaveTo(path);
 }
 
 bool MainWindow::SaveTo(const QString &path) {
-    if (TakesQuality(path) && !qualityAsked_) {
+    if (TakesQuality(path)) {
         bool ok = false;
         const int quality =
             QInputDialog::getInt(DialogParent(), tr("Save picture"),
-                                 tr("Quality of JPEG and WebP pictures (0 to 100; asked once per session):"),
-                                 writeOptions_.quality, 0, 100, 1, &ok);
+                                 tr("Quality of %1 (0 to 100; 100 is the best):").arg(QFileInfo(path).fileName()),
+                                 kept_.quality.value_or(writeOptions_.quality), 0, 100, 1, &ok);
         if (!ok) return false;
         writeOptions_.quality = quality;
-        qualityAsked_ = true;
+        kept_.quality = quality;
     }
     QString error;
     if (!WritePicture(session_.Picture(), path, writeOptions_, &error)) {
@@ -309,6 +379,7 @@ bool MainWindow::SaveTo(const QString &path) {
     if (path == originalPath_) originalOverwriteAllowed_ = true;
     filePath_ = path;
     savedPicture_ = session_.Picture().cacheKey();
+    RememberFile(path);
     UpdateState();
     return true;
 }
@@ -319,236 +390,25 @@ void MainWindow::ChooseTile() {
     if (!path.isEmpty()) LoadTile(path);
 }
 
-bool MainWindow::EnsureToolWindow() {
-    if (!module_) return false;
-    if (!effectOpen_ || !toolWindow_) OpenEffect();
-    return toolWindow_ != nullptr;
-}
-
-void MainWindow::ChooseAndLoadPreset() {
-    const QString path =
-        QFileDialog::getOpenFileName(DialogParent(), tr("Load preset"), QFileInfo(filePath_).absolutePath(),
-                                     tr("Presets (*%1);;All files (*)").arg(QLatin1String(kPresetSuffix)));
-    if (!path.isEmpty()) LoadPreset(path);
-}
-
-void MainWindow::ChooseAndSavePreset() {
-    QString path = QFileDialog::getSaveFileName(DialogParent(), tr("Save preset"), QFileInfo(filePath_).absolutePath(),
-                                                tr("Presets (*%1)").arg(QLatin1String(kPresetSuffix)));
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1String(kPresetSuffix);
-    SavePreset(path);
-}
-
-bool MainWindow::LoadPreset(const QString &path) {
-    Preset preset;
-    QString error;
-    if (!ReadPresetFile(path, &preset, &error)) {
-        Report(error);
-        return false;
-    }
-    if (!EnsureToolWindow()) return false;
-    const QList<PanelSetting> before = ReadSettings(toolWindow_);
-    PanelAutomation panel(toolWindow_);
-    if (!ApplyPreset(panel, preset, &error)) {
-        // The lines before the refused one have taken effect: take them back.
-        Preset undo;
-        QString ignored;
-        if (ParsePreset(PresetText(before, ReadSettings(toolWindow_)), path, &undo, &ignored))
-            ApplyPreset(panel, undo, &ignored);
-        Report(error);
-        return false;
-    }
-    statusBar()->showMessage(tr("Loaded preset %1").arg(QFileInfo(path).fileName()), 5000);
-    return true;
-}
-
-bool MainWindow::SavePreset(const QString &path) {
-    if (!EnsureToolWindow()) return false;
-    QString error;
-    if (!WriteWholeFile(path, PresetText(ReadSettings(toolWindow_), defaults_).toUtf8(), &error)) {
-        Report(error);
-        return false;
-    }
-    statusBar()->showMessage(tr("Saved preset %1").arg(QFileInfo(path).fileName()), 5000);
-    return true;
-}
-
-QString MainWindow::BatchCommandLine() {
-    if (!EnsureToolWindow()) return QString();
-    QStringList words{QStringLiteral("morvalen-host"), QStringLiteral("--batch")};
-    for (const QString &assignment : PresetAssignments(PresetText(ReadSettings(toolWindow_), defaults_)))
-        words << QStringLiteral("--set") << assignment;
-    if (const qint64 seed = toolWindow_->property("randomSeed").toLongLong();
-        seed >= 0 && toolWindow_->property("randomSeed").isValid())
-        words << QStringLiteral("--seed") << QString::number(seed);
-    const QString input = originalPath_.isEmpty() ? QStringLiteral("IN.png") : originalPath_;
-    words << input << QStringLiteral("-o")
-          << (originalPath_.isEmpty() ? QStringLiteral("OUT.png") : ProposedSaveName(originalPath_));
-    for (QString &word : words) word = ShellQuoted(word);
-    return words.join(QLatin1Char(' '));
-}
-
-void MainWindow::CopyCommandLine() {
-    const QString command = BatchCommandLine();
-    if (command.isEmpty()) return;
-    QGuiApplication::clipboard()->setText(command);
-    statusBar()->showMessage(tr("Copied: %1").arg(command), 10000);
-}
-
-void MainWindow::ChooseAndExportGrowth() {
-    if (session_.Picture().isNull()) return;
-    GrowthExportRequest proposed = growthExport_;
-    if (proposed.path.isEmpty()) {
-        const QFileInfo original(originalPath_.isEmpty() ? QStringLiteral("growth.png") : originalPath_);
-        proposed.path = original.dir().filePath(original.completeBaseName() + QStringLiteral("-growth.webp"));
-        proposed.quality = writeOptions_.quality;
-    }
-    if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed))
-        ExportGrowth(*request);
-}
-
-bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
-    if (exporting_ || session_.Picture().isNull() || !EnsureToolWindow()) return false;
-    growthExport_ = request;
-    exporting_ = true;
-    const GrowthExportResult result = host::ExportGrowth(toolWindow_, session_, request, DialogParent());
-    exporting_ = false;
-    UpdateState();
-    switch (result.outcome) {
-        case GrowthExportResult::Outcome::kWritten:
-            statusBar()->showMessage(tr("Wrote %1 frames of the growth (seed %2) to %3")
-                                         .arg(result.frames)
-                                         .arg(result.seed)
-                                         .arg(request.path),
-                                     10000);
-            return true;
-        case GrowthExportResult::Outcome::kCancelled:
-            statusBar()->showMessage(tr("Export of the growth cancelled"), 5000);
-            return false;
-        case GrowthExportResult::Outcome::kFailed:
-            Report(tr("Cannot export the growth: %1").arg(result.error));
-            return false;
-    }
-    return false;
-}
-
-void MainWindow::OpenEffect() {
-    if (!module_) return;
-    if (effectOpen_) {
-        module_->Service(kSvcShowWindow);
-        return;
-    }
-    effectOpen_ = true;
-    const QList<QWidget *> before = QApplication::topLevelWidgets();
-    module_->Execute(static_cast<intptr_t>(winId()), &HostSession::Callback, session_.Context(), ++instanceTag_);
-    toolWindow_ = PanelAutomation::FindToolWindow(before);
-    if (toolWindow_ && defaults_.isEmpty()) defaults_ = ReadSettings(toolWindow_);
-    PlaceToolWindow();
-    // A window manager places a new window by its own rules when it maps it: place it once more
-    // after that.
-    QTimer::singleShot(150, this, &MainWindow::PlaceToolWindow);
-    UpdateState();
-}
-
-void MainWindow::PlaceToolWindow() {
-    if (!toolWindow_) return;
+void MainWindow::FitOnScreen() {
     const QScreen *screen = this->screen();
     if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    const QRect editor = frameGeometry();
-    // The window manager's frame is not known before the window is shown: allow for one.
-    const QSize tool = toolWindow_->frameGeometry().size().expandedTo(toolWindow_->size() + QSize(8, 30));
-    constexpr int kGap = 4;
-    const int right = editor.right() + 1 + kGap, left = editor.left() - kGap - tool.width();
-    int x = right;
-    if (right + tool.width() > available.right() + 1) {
-        if (left >= available.left()) {
-            x = left;
-        } else {
-            // Neither side has room: the screen edge on the side with more room covers least.
-            const bool rightWider = available.right() - editor.right() >= editor.left() - available.left();
-            x = rightWider ? available.right() + 1 - tool.width() : available.left();
-        }
-    }
-    const int y =
-        std::clamp(editor.top(), available.top(), std::max(available.top(), available.bottom() + 1 - tool.height()));
-    toolWindow_->move(x, y);
+    const QRect frame = FirstEditorFrame(screen->availableGeometry(), kEditorSize.grownBy(kExpectedFrame),
+                                         module_ ? kExpectedToolWindow.grownBy(kExpectedFrame) : QSize());
+    resize(frame.size().shrunkBy(kExpectedFrame));
+    move(frame.topLeft());
 }
 
-bool MainWindow::OpenEffectWithLastSettings() {
-    if (!module_) return false;
-    const QStringList settings = lastSettings_;
-    if (!effectOpen_ || !toolWindow_) OpenEffect();
-    if (!toolWindow_) return false;
-    module_->Service(kSvcShowWindow);
-    PanelAutomation panel(toolWindow_);
-    QStringList failed;
-    for (const QString &assignment : settings) {
-        QString error;
-        if (!panel.Set(assignment, &error)) failed << error;
-    }
-    if (!failed.isEmpty())
-        statusBar()->showMessage(
-            tr("Some settings of the last run could not be applied: %1").arg(failed.join(QStringLiteral("; "))), 10000);
-    return failed.isEmpty();
-}
-
-void MainWindow::RunEffect() {
-    if (!toolWindow_ || !effectOpen_) return;
+void MainWindow::KeepState() {
     QString error;
-    if (!PanelAutomation(toolWindow_).ClickRun(&error)) statusBar()->showMessage(error, 5000);
+    if (!WriteEditorSettings(settingsPath_, kept_, &error)) ReportSettingsProblem(error);
 }
 
-void MainWindow::StopRun() {
-    if (!toolWindow_) return;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(toolWindow_, &press);
-    runStage_->setText(tr("Stopping..."));
-}
-
-void MainWindow::RunStarted() {
-    runRefresh_.invalidate();
-    runRefreshCost_ = 0;
-    runStage_->setText(tr("Seeding..."));
-    runProgress_->setRange(0, 0);
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->show();
-    runTimer_.start();
-}
-
-void MainWindow::RunTick() {
-    if (!toolWindow_ || !toolWindow_->property("runActive").toBool()) {
-        RunEnded();
-        return;
-    }
-    if (auto *stage = toolWindow_->findChild<QLabel *>(QStringLiteral("labStage"));
-        stage && runStage_->text() != tr("Stopping..."))
-        runStage_->setText(stage->text());
-    // The painting as it grows, as often as that costs at most a tenth of the run's time.
-    if (!runRefresh_.isValid() || runRefresh_.elapsed() > 10 * runRefreshCost_) {
-        QElapsedTimer cost;
-        cost.start();
-        const QImage output = session_.RunOutput();
-        if (!output.isNull()) view_->SetPicture(output);
-        runRefreshCost_ = cost.elapsed();
-        runRefresh_.start();
-    }
-    const int percent = toolWindow_->property("runProgress").toInt();
-    if (percent < 0) {
-        runProgress_->setRange(0, 0);
-    } else {
-        runProgress_->setRange(0, 100);
-        runProgress_->setValue(percent);
-    }
-}
-
-void MainWindow::RunEnded() {
-    runTimer_.stop();
-    for (QWidget *widget :
-         {static_cast<QWidget *>(runStage_), static_cast<QWidget *>(runProgress_), static_cast<QWidget *>(stop_)})
-        widget->hide();
+void MainWindow::ReportSettingsProblem(const QString &problem) {
+    if (settingsReported_) return;
+    settingsReported_ = true;
+    std::fprintf(stderr, "morvalen-host: warning: %s\n", qPrintable(problem));
+    statusBar()->showMessage(problem, 20000);
 }
 
 void MainWindow::ShowModuleAbout() {
@@ -577,23 +437,6 @@ void MainWindow::PictureChanged() {
     UpdateState();
 }
 
-void MainWindow::RequestServed(int32_t request) {
-    if (request == RequestSeedingDone) {
-        // The module paints in place: show the seeded picture now.
-        view_->SetPicture(session_.RunOutput());
-        view_->viewport()->repaint();
-        runStage_->setText(tr("Infecting..."));
-    } else if (request == RequestOutputImage) {
-        if (session_.Picture().isNull())
-            statusBar()->showMessage(tr("Open a picture first: the effect has nothing to work on."), 5000);
-        else
-            RunStarted();
-        if (toolWindow_) lastSettings_ = CaptureSettings(toolWindow_);
-    } else if (request == RequestRunDone) {
-        RunEnded();
-    }
-}
-
 void MainWindow::UpdateState() {
     const QImage &picture = session_.Picture();
     const bool hasPicture = !picture.isNull();
@@ -601,12 +444,13 @@ void MainWindow::UpdateState() {
     saveAs_->setEnabled(hasPicture);
     undo_->setEnabled(session_.CanUndo());
     run_->setEnabled(effectOpen_ && hasPicture);
-    effectLast_->setEnabled(module_ != nullptr && !lastSettings_.isEmpty());
+    effectLast_->setEnabled(module_ != nullptr && kept_.lastRun.has_value());
     exportGrowth_->setEnabled(module_ != nullptr && hasPicture && CanWriteAnimation() && !exporting_);
     redo_->setEnabled(session_.CanRedo());
     fit_->setChecked(view_->Fit());
     actualSize_->setChecked(!view_->Fit() && view_->Scale() == 1.0);
     clearTile_->setEnabled(session_.HasTile());
+    looks_->SetPicture(picture, session_.Contours());
     setWindowModified(hasPicture && picture.cacheKey() != savedPicture_);
     setWindowTitle(QStringLiteral("%1[*] - morvalen-host")
                        .arg(filePath_.isEmpty() ? tr("(no picture)") : QFileInfo(filePath_).fileName()));
@@ -624,23 +468,6 @@ void MainWindow::Report(const QString &message) {
     QMessageBox::warning(DialogParent(), tr("morvalen-host"), message);
 }
 
-void MainWindow::keyPressEvent(QKeyEvent *event) {
-    // Holding backslash shows the picture as it was opened.
-    if (event->key() == Qt::Key_Backslash && event->modifiers() == Qt::NoModifier) {
-        if (!event->isAutoRepeat()) view_->SetShowOriginal(true);
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Backslash) {
-        if (!event->isAutoRepeat()) view_->SetShowOriginal(false);
-        return;
-    }
-    QMainWindow::keyReleaseEvent(event);
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     UpdateState();  // the zoom of a fitted picture follows the window
@@ -652,10 +479,12 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    if (!MayDiscardChanges(tr("The picture has changes that are not saved. Quit anyway?"))) {
+    if (!SettleUnsavedResult(tr("Save the changes to %1 before closing?").arg(DocumentName()))) {
         event->ignore();
         return;
     }
+    if (effectOpen_) RememberToolWindow();
+    KeepState();
     if (module_) module_->Shutdown();
     effectOpen_ = false;
     event->accept();

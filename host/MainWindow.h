@@ -1,29 +1,32 @@
 // The editor's main window: the picture, File/Edit/View/Effects/Help menus and the module's tool
-// window opened from Effects.
+// window opened from Effects. What the user set up is kept between sessions in the editor's
+// settings file (EditorSettings.h). MainWindow.cpp holds the window, its menus, files and keys;
+// MainWindowEffect.cpp its side of the tool window.
 #ifndef MORVALEN_HOST_MAIN_WINDOW_H
 #define MORVALEN_HOST_MAIN_WINDOW_H
 
+#include "EditorSettings.h"
 #include "EffectModule.h"
 #include "GrowthExport.h"
 #include "HostSession.h"
 #include "PanelSettings.h"
 #include "PictureFiles.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 class QAction;
+class QMenu;
 class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace host {
 
+class EditorKeys;
+class LooksMenu;
 class PictureView;
+class RunStatus;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -44,10 +47,12 @@ public:
     bool EffectWindowOpen() const { return effectOpen_; }
     // The module's tool window while it is open.
     QWidget *ToolWindow() const { return toolWindow_; }
-    // Effects > "... (last settings)": opens the tool window (or takes the open one) and applies
+    // Effects > "... (last settings)": opens the tool window (or takes the open one) and gives it
     // the settings of the last run through the panel automation; false when a setting failed.
     bool OpenEffectWithLastSettings();
-    QStringList LastSettings() const { return lastSettings_; }
+    // The settings of the last run, as --set items from the tool window's defaults; none before
+    // the first run (of this session or, through the settings file, of an earlier one).
+    std::optional<QStringList> LastRunSettings() const { return kept_.lastRun; }
     // Clicks the tool window's "Run" (Effects > Run, Ctrl+R from either window).
     void RunEffect();
     // Asks the run under way to stop at the end of the current sweep (the status bar's Stop).
@@ -58,21 +63,34 @@ public:
     bool LoadPreset(const QString &path);
     // File > "Save preset...": what differs from the tool window's defaults, as a preset file.
     bool SavePreset(const QString &path);
+    // Effects > Looks: the tool window (opened when needed) back at its defaults, then the bundled
+    // look `name`. A preset loaded after it adds to it. False (after telling the user) when the
+    // look is unknown or the window refuses it.
+    bool ApplyLook(const QString &name);
     // The morvalen-host --batch command line, shell-quoted, that paints with the tool window's
     // settings (and its seed when one is set); empty when the tool window is not open.
     QString BatchCommandLine();
     // Edit > "Copy as command line": BatchCommandLine on the clipboard.
     void CopyCommandLine();
-    // File > "Export growth animation..." once the dialog is answered: the growth of the picture
-    // under the tool window's settings (opened when needed), aside from the picture and its
-    // history (GrowthExport.h). True when the file is written; a failure is reported.
+    // The program the copied command line runs: this program by default. The command names it by
+    // its file name when that finds it on PATH, else by its full path.
+    void SetProgramPath(const QString &path) { programPath_ = path; }
+    // File > "Export growth animation..." once the dialog is answered: the growth of the effect
+    // with the tool window's settings (opened when needed) on the picture before it, the one of
+    // GrowthStarts() the request names, aside from the picture and its history
+    // (GrowthExport.h). True when the file is written; a failure is reported.
     bool ExportGrowth(const GrowthExportRequest &request);
+    // The pictures the export can start from: the picture before the last run, when the picture
+    // shown is a run's result painted on something else than the picture as opened; and the
+    // picture as opened.
+    QList<GrowthStart> GrowthStarts() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    // A picture file dropped on the window opens as File > Open does.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateActions();
@@ -85,23 +103,37 @@ private:
     // The window the editor's dialogs belong to: the tool window while it is shown, since it stays
     // on top of the editor and would cover a dialog of the editor's own, else the editor.
     QWidget *DialogParent();
-    // True when there is no unsaved result, or the user answers yes to `question`.
-    bool MayDiscardChanges(const QString &question);
-    // The run display in the status bar: stage, progress and Stop while a run lasts.
-    // Puts the tool window beside the editor, on the side where the screen has room for it.
+    // True when there is no unsaved result, or when the user answers `question` with Save (and
+    // the result is saved) or Discard; false for Cancel or a save that did not happen.
+    bool SettleUnsavedResult(const QString &question);
+    // The file name the title bar shows, or "the picture".
+    QString DocumentName() const;
+    // Puts the tool window beside the editor, on the side where the screen has room for it
+    // (WindowPlacement.h), narrowing the editor when that makes room.
     void PlaceToolWindow();
-    void RunStarted();
-    void RunTick();
-    void RunEnded();
+    // The editor's first size and place: inside the screen's available area, with room for the
+    // tool window beside it where there is enough.
+    void FitOnScreen();
+    // Why the run under way seeds otherwise than the tool window shows: contour seeding or the
+    // contour fix chosen while the host answers no contour (Effects > Contours off); empty when
+    // it does not.
+    QString ContourFallback() const;
     void ChooseAndOpen();
-    void Save();
-    void ChooseAndSave();
+    // File > Open Recent: the pictures opened or saved last, newest first.
+    void FillRecentMenu();
+    void RememberFile(const QString &path);
+    void ShowGuide();
+    // File > Save and Save As; false when nothing was written.
+    bool Save();
+    bool ChooseAndSave();
     // Writes the picture to `path`, asking for the quality once per session where the format
     // takes one; false when the user cancels or the write fails (after telling the user).
     bool SaveTo(const QString &path);
     void ChooseTile();
     void ChooseAndLoadPreset();
     void ChooseAndSavePreset();
+    // Where the preset file dialogs start: the folder of the last preset, else the bundled looks.
+    QString PresetFolder() const;
     void ChooseAndExportGrowth();
     // Opens the tool window when it is not open; false when there is none.
     bool EnsureToolWindow();
@@ -111,6 +143,12 @@ private:
     void RequestServed(int32_t request);
     void UpdateState();
     void Report(const QString &message);
+    // The tool window's settings as it stands, kept for the next time it opens.
+    void RememberToolWindow();
+    // Writes what the editor keeps between sessions to its settings file.
+    void KeepState();
+    // A problem with the settings file: on standard error and in the status bar, once a session.
+    void ReportSettingsProblem(const QString &problem);
 
     HostSession session_;
     std::unique_ptr<EffectModule> module_;
@@ -118,14 +156,16 @@ private:
     WriteOptions writeOptions_;
     QString filePath_;                       // where Save writes
     QString originalPath_;                   // the file the picture was opened from
+    QImage opened_;                          // the picture as it was opened
     bool originalOverwriteAllowed_ = false;  // the user agreed once to replace the original
-    bool qualityAsked_ = false;
     qint64 savedPicture_ = 0;
     bool effectOpen_ = false;
     intptr_t instanceTag_ = 0;
     QPointer<QWidget> toolWindow_;
-    QStringList lastSettings_;          // the tool window's settings at the start of the last run
     QList<PanelSetting> defaults_;      // the tool window's settings as it first opened
+    QString settingsPath_;              // the editor's settings file
+    EditorState kept_;                  // what the settings file holds
+    bool settingsReported_ = false;     // a problem with the settings file was told
     GrowthExportRequest growthExport_;  // the export dialog's last answers
     bool exporting_ = false;
 
@@ -142,13 +182,12 @@ private:
     QAction *run_ = nullptr;
     QAction *effectLast_ = nullptr;
     QAction *exportGrowth_ = nullptr;
-    QLabel *runStage_ = nullptr;
-    QProgressBar *runProgress_ = nullptr;
-    QPushButton *stop_ = nullptr;
-    QTimer runTimer_;
-    QElapsedTimer runRefresh_;   // since the picture area last showed the run's output
-    qint64 runRefreshCost_ = 0;  // milliseconds that took
+    QMenu *recent_ = nullptr;
+    QString programPath_;             // the program the copied command line runs
+    RunStatus *runStatus_ = nullptr;  // the run display in the status bar
     QAction *contours_ = nullptr;
+    LooksMenu *looks_ = nullptr;
+    std::unique_ptr<EditorKeys> keys_;  // the editor's keys from the tool window too
     QAction *clearTile_ = nullptr;
 };
 

@@ -141,8 +141,21 @@ bool HasUnwrittenBytes(const QImage &first, const QImage &second) {
 struct Attempt {
     QImage picture;
     QString failure;  // the reader's error text when it read nothing
+    QImageReader::ImageReaderError error = QImageReader::UnknownError;
     QStringList damage;
 };
+
+// Why a reader that took the content read nothing. Qt's readers say "Unable to read image data"
+// or "Unknown error" whatever went wrong: the format and what it means are named instead, and a
+// reason of the reader's own is kept.
+QString ReaderFailure(const QByteArray &format, const Attempt &attempt) {
+    const QString what = QStringLiteral("its content starts as %1 but the rest is damaged or is no %1 data")
+                             .arg(QString::fromLatin1(format).toUpper());
+    if (attempt.error == QImageReader::InvalidDataError || attempt.error == QImageReader::UnknownError ||
+        attempt.failure.isEmpty())
+        return what;
+    return QStringLiteral("%1 (%2)").arg(what, attempt.failure);
+}
 
 // One decode into memory prefilled with `pattern` (when the reader tells size and format up front).
 Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned char (&pattern)[4]) {
@@ -162,6 +175,7 @@ Attempt Decode(const QByteArray &bytes, const QByteArray &hint, const unsigned c
     if (!reader.read(&attempt.picture)) {
         attempt.picture = QImage();
         attempt.failure = reader.errorString();
+        attempt.error = reader.error();
     }
     attempt.damage = damageWarnings;
     return attempt;
@@ -237,7 +251,8 @@ DecodedPicture DecodePicture(const QByteArray &bytes, const QString &nameHint, d
     const AllocationLimit limit(static_cast<int>(std::min(std::ceil(budget * 8 / (1024.0 * 1024.0)) + 1, 2047.0)));
     Attempt first = Decode(bytes, format, kFirstFill);
     if (first.picture.isNull())
-        return refuse(DecodeOutcome::kDamaged, QStringLiteral("cannot decode the picture (%1)").arg(first.failure));
+        return refuse(DecodeOutcome::kDamaged,
+                      QStringLiteral("cannot decode the picture: %1").arg(ReaderFailure(format, first)));
     if (!first.damage.isEmpty())
         return refuse(DecodeOutcome::kDamaged,
                       QStringLiteral("the picture is truncated or corrupt (%1)").arg(first.damage.first().trimmed()));

@@ -1,6 +1,7 @@
 // The picture area of the editor.
 #include "PictureView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -93,6 +94,13 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent *event) override {
+        // The middle button, or the left one while Space is held, drags the picture about.
+        if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && view_.spaceHeld_)) {
+            panButton_ = event->button();
+            view_.StartPan(event->globalPosition().toPoint());
+            setCursor(Qt::ClosedHandCursor);
+            return;
+        }
         if (OnDivider(event->position().toPoint()) && event->button() == Qt::LeftButton) {
             dragging_ = true;
             return;
@@ -101,21 +109,39 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override {
         const QPoint at = event->position().toPoint();
+        if (panButton_ != Qt::NoButton) {
+            view_.PanTo(event->globalPosition().toPoint());
+            return;
+        }
         if (dragging_) {
             const QRect target = Target();
             if (target.width() > 0)
                 view_.SetSplitPosition(static_cast<double>(at.x() - target.left()) / target.width());
             return;
         }
-        setCursor(OnDivider(at) ? Qt::SplitHCursor : Qt::ArrowCursor);
+        UpdateCursor(at);
         QWidget::mouseMoveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override {
+        if (panButton_ != Qt::NoButton && event->button() == panButton_) {
+            panButton_ = Qt::NoButton;
+            UpdateCursor(event->position().toPoint());
+            return;
+        }
         if (dragging_ && event->button() == Qt::LeftButton) {
             dragging_ = false;
             return;
         }
         QWidget::mouseReleaseEvent(event);
+    }
+
+public:
+    void UpdateCursor(QPoint at) {
+        if (panButton_ != Qt::NoButton) return;
+        if (view_.spaceHeld_)
+            setCursor(Qt::OpenHandCursor);
+        else
+            setCursor(OnDivider(at) ? Qt::SplitHCursor : Qt::ArrowCursor);
     }
 
 private:
@@ -129,12 +155,52 @@ private:
     QPixmap pixmap_;
     QPixmap original_;
     bool dragging_ = false;
+    Qt::MouseButton panButton_ = Qt::NoButton;  // the button that drags the picture, while it does
 };
 
 PictureView::PictureView(QWidget *parent) : QScrollArea(parent), canvas_(new CanvasWidget(*this, this)) {
     setWidget(canvas_);
     setAlignment(Qt::AlignCenter);
+    setFocusPolicy(Qt::StrongFocus);  // for Space
     SetFit(true);
+}
+
+void PictureView::StartPan(QPoint global) {
+    panFrom_ = global;
+    panScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void PictureView::PanTo(QPoint global) {
+    const QPoint scroll = panScroll_ - (global - panFrom_);
+    horizontalScrollBar()->setValue(scroll.x());
+    verticalScrollBar()->setValue(scroll.y());
+}
+
+void PictureView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = true;
+            canvas_->UpdateCursor(canvas_->mapFromGlobal(QCursor::pos()));
+        }
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void PictureView::keyReleaseEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = false;
+            canvas_->UpdateCursor(canvas_->mapFromGlobal(QCursor::pos()));
+        }
+        return;
+    }
+    QScrollArea::keyReleaseEvent(event);
+}
+
+void PictureView::focusOutEvent(QFocusEvent *event) {
+    spaceHeld_ = false;  // its release goes elsewhere
+    QScrollArea::focusOutEvent(event);
 }
 
 QWidget *PictureView::Canvas() const { return canvas_; }

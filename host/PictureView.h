@@ -1,6 +1,7 @@
 // The editor's picture area: the current picture fitted to the window or at a zoom level,
-// scrollable, and compared with the picture as it was opened, either whole (while a key is held)
-// or side by side in a split view with a divider the user drags.
+// scrollable (and dragged about with the middle button, or the left one while Space is held), and
+// compared with the picture as it was opened, either whole (while a key is held) or side by side
+// in a split view with a divider the user drags.
 //
 // Below 100 % the picture is shown smoothed; at 100 % and above every picture pixel is a block of
 // screen pixels (nearest neighbour), so that the effect's strokes are judged as they are.
@@ -56,11 +57,18 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     class CanvasWidget;
     friend class CanvasWidget;
     QPoint DefaultAnchor() const;
+    // Dragging the picture: from the pointer at `global` (screen coordinates, which stay put
+    // while the picture moves), to the pointer at `global`.
+    void StartPan(QPoint global);
+    void PanTo(QPoint global);
 
     CanvasWidget *canvas_;
     bool fit_ = true;
@@ -68,6 +76,9 @@ private:
     bool showOriginal_ = false;
     bool split_ = false;
     double splitPosition_ = 0.5;
+    bool spaceHeld_ = false;
+    QPoint panFrom_;    // where the drag started, on the screen
+    QPoint panScroll_;  // the scroll bars' values then
 };
 
 }  // namespace host

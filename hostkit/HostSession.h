@@ -63,6 +63,9 @@ public:
     QImage ExchangePicture(QImage picture);
 
     bool CanUndo() const { return !undo_.empty(); }
+    // The picture the run that made the current picture started from (every step of the history
+    // is a run); null when the current picture is no run's result.
+    QImage PictureBeforeLastRun() const { return undo_.empty() ? QImage() : undo_.back(); }
     bool CanRedo() const { return !redo_.empty(); }
     void Undo();
     void Redo();

@@ -17,10 +17,12 @@
 #include "morvalen/IplImageUnit.h"
 #include "ui_frmMorvalenU.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTime>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -198,13 +200,44 @@ bool IsMouseInput(const QEvent *event) {
     }
 }
 
+bool IsEscape(const QEvent *event) {
+    return (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+           static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
+bool IsStopControl(const QWidget *widget) {
+    for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        if (widget->property(kRunStopControlProperty).toBool()) return true;
+    return false;
+}
+
+bool InWindowWithStopControl(QObject *watched) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget == nullptr) return false;
+    const QList<QWidget *> children = widget->window()->findChildren<QWidget *>();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QWidget *child) { return child->property(kRunStopControlProperty).toBool(); });
+}
+
+// The widget a mouse event that the window system delivers to `window` goes on to: the one under
+// the pointer in the widget window it belongs to. Null for a window without widgets.
+QWidget *WidgetUnderMouse(const QWindow *window, const QMouseEvent *event) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window) continue;
+        QWidget *child = top->childAt(event->position().toPoint());
+        return child != nullptr ? child : top;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Installed on the application for the stages of one run. The run itself dispatches nothing:
 // only Pump() lets events through, and then every user input event is dropped (a click made
-// during a run is never replayed after it), except Escape, which stops the infection stage, and
-// mouse input to a host's stop control. The window counts as busy in a handler meanwhile, so a
-// host that shuts the module down from a timer leaves the run to end first.
+// during a run is never replayed after it), except Escape, which stops the infection stage (and
+// after it goes to a window with a host's stop control), and mouse input to that control. The
+// window counts as busy in a handler meanwhile, so a host that shuts the module down from a timer
+// leaves the run to end first.
 class TfrmMorvalen::RunGate : public QObject {
 public:
     static constexpr qint64 kPumpIntervalMs = 100;
@@ -212,6 +245,7 @@ public:
     explicit RunGate(TfrmMorvalen &window) : window_(window) {
         window_.FRunGate = this;
         window_.FInfectionOver = false;
+        window_.FRunStopped = false;
         ++window_.FHandlerDepth;
         clock_.start();
         QCoreApplication::instance()->installEventFilter(this);
@@ -236,22 +270,48 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (!IsUserInput(event)) return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            if (!window_.FInfectionOver) window_.automata->StopInfection();
-            return true;
+        if (IsEscape(event)) {
+            // A window with a shortcut on Escape (a dialog's Cancel) would get it as a shortcut
+            // instead of a key press, and the shortcut is user input: claim the key, so that the
+            // window system delivers it as a key press.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            if (!window_.FInfectionOver) {
+                window_.automata->StopInfection();
+                window_.FRunStopped = true;
+                return true;
+            }
+            // Once the growth is over, Escape in a window with a host's stop control is that
+            // window's own (a progress dialog's Cancel), as a click on the control would be.
+            return !InWindowWithStopControl(watched);
         }
-        if (IsMouseInput(event)) {
-            // A window hands its mouse input on to the widget under the pointer, through this
-            // filter again: only there is it known whether that widget is a stop control.
-            if (watched->isWindowType()) return false;
-            if (watched->property(kRunStopControlProperty).toBool()) return false;
-        }
+        if (IsMouseInput(event)) return !ReachesStopControl(watched, static_cast<QMouseEvent *>(event));
         return true;
     }
 
 private:
+    // Whether a mouse event goes to a host's stop control. A click on the screen comes to the
+    // window first and only then, if that lets it through, to the widget under the pointer; the
+    // release goes to the widget that took the press, wherever the pointer is by then.
+    bool ReachesStopControl(QObject *watched, const QMouseEvent *event) {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) return IsStopControl(widget);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window == nullptr) return false;
+        if (event->type() == QEvent::MouseButtonRelease && stopPressed_) {
+            stopPressed_ = event->buttons() != Qt::NoButton;
+            return true;
+        }
+        if (!IsStopControl(WidgetUnderMouse(window, event))) return false;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            stopPressed_ = true;
+        return true;
+    }
+
     TfrmMorvalen &window_;
     QElapsedTimer clock_;
+    bool stopPressed_ = false;  // a press went to a stop control: its release goes there too
 };
 
 bool TfrmMorvalen::CheckHostImages() {

@@ -43,6 +43,9 @@ class TfrmMorvalen : public QWidget {
     // -1 when the stage cannot tell (see kRunStopControlProperty).
     Q_PROPERTY(bool runActive READ runActive)
     Q_PROPERTY(int runProgress READ runProgress)
+    // The run under way, or the last one, had its growth ended by a stop (Escape) rather than by
+    // itself or by "Max iterations:".
+    Q_PROPERTY(bool runStopped READ runStopped)
 
 public:
     explicit TfrmMorvalen(QWidget *parent = nullptr);
@@ -51,6 +54,7 @@ public:
     qint64 randomSeed() const { return FRandomSeed; }
     bool runActive() const { return FRunGate != nullptr; }
     int runProgress() const { return FRunProgress; }
+    bool runStopped() const { return FRunStopped; }
     void setRandomSeed(qint64 seed) { FRandomSeed = seed; }
 
     // From now on a close sends no notice to the host and does not release the window: whoever
@@ -183,6 +187,7 @@ private:
     QString FProgressText;
     RunGate *FRunGate = nullptr;  // set while the stages run
     bool FInfectionOver = false;  // of the run under way: a stop no longer applies
+    bool FRunStopped = false;     // a stop ended the growth of the run under way or the last one
     int FRunProgress = -1;
     int FStageReports = 0;   // progress reports of the current stage
     int FStageExpected = 0;  // reports the current stage makes in all, 0 when unknown

@@ -119,7 +119,7 @@ inline constexpr int32_t kSvcShowWindow = 4;
 // property set to true (a "Stop" button) still receives mouse input during a run; it stops the
 // run by sending an Escape key press to the tool window. The tool window's properties runActive
 // (bool) and runProgress (percent of the stage, -1 when unknown) and its stage label labStage
-// tell a host how far the run is.
+// tell a host how far the run is, and runStopped (bool) whether a stop ended its growth.
 inline constexpr const char *kRunStopControlProperty = "morvalenRunStopControl";
 
 #endif

@@ -1,8 +1,8 @@
 // The tool window as the editor opens it: beside the picture where the screen has room, and
 // reopened with the settings of the last run through the panel automation.
 #include "EditorTestKit.h"
-#include "LastSettings.h"
 #include "PanelAutomation.h"
+#include "PanelSettings.h"
 
 #include <QAction>
 #include <QScreen>
@@ -53,17 +53,28 @@ TEST_P(EditorEffect, LastSettingsReopenTheToolWindowAsTheLastRunHadIt) {
                              "Shape3=0",     "shpInfectColor=#102030", "listSack.currentRow=0"};
     for (const char *change : changes)
         ASSERT_TRUE(panel.Set(QString::fromLatin1(change), &error)) << change << ": " << error.toStdString();
-    const QStringList before = host::CaptureSettings(editor->ToolWindow());
+    const QList<host::PanelSetting> before = host::ReadSettings(editor->ToolWindow());
+    QAction *last = FindAction(QStringLiteral("Fake Effect (last settings)"));
+    if (!last) last = FindAction(QStringLiteral("Image Morvalen v2.0 (last settings)"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->isEnabled()) << "no run yet";
     ASSERT_TRUE(OpenEffectAndRun());
-    EXPECT_EQ(editor->LastSettings(), before);
+    ASSERT_TRUE(editor->LastRunSettings().has_value());
+    EXPECT_TRUE(editor->LastRunSettings()->contains(QStringLiteral("Shape3=0")))
+        << "the per-rule settings are part of it";
+    EXPECT_TRUE(last->isEnabled());
+
+    // Changed after the run: the last settings take the window back to the run's.
+    ASSERT_TRUE(panel.Set(QStringLiteral("edItera=5"), &error)) << error.toStdString();
+    ASSERT_TRUE(panel.Set(QStringLiteral("chkInactiveColor=0"), &error)) << error.toStdString();
+    last->trigger();
+    EXPECT_EQ(host::ReadSettings(editor->ToolWindow()), before);
 
     editor->ToolWindow()->close();
     ASSERT_FALSE(editor->EffectWindowOpen());
     ASSERT_TRUE(editor->OpenEffectWithLastSettings());
     ASSERT_NE(editor->ToolWindow(), nullptr);
-    EXPECT_EQ(host::CaptureSettings(editor->ToolWindow()), before);
-    EXPECT_NE(before.indexOf(QStringLiteral("edItera=77")), -1);
-    EXPECT_NE(before.indexOf(QStringLiteral("Shape3=0")), -1) << "the per-rule settings are part of it";
+    EXPECT_EQ(host::ReadSettings(editor->ToolWindow()), before);
 }
 
 #ifdef REAL_MODULE

@@ -6,18 +6,21 @@
 #include "EditorTestKit.h"
 #include "GrowthAnimation.h"
 #include "HostFixtures.h"
-#include "LastSettings.h"
 #include "PanelAutomation.h"
+#include "PanelSettings.h"
 #include "PictureView.h"
 
 #include <QAbstractButton>
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +41,7 @@ protected:
         QImage shown;
         bool canUndo = false;
         bool canRedo = false;
-        QStringList settings;
+        QList<host::PanelSetting> settings;
         QVariant seed;
 
         bool operator==(const Document &) const = default;
@@ -72,7 +75,7 @@ protected:
                 editor->View()->grab().toImage(),
                 editor->Session().CanUndo(),
                 editor->Session().CanRedo(),
-                host::CaptureSettings(editor->ToolWindow()),
+                host::ReadSettings(editor->ToolWindow()),
                 editor->ToolWindow()->property("randomSeed")};
     }
 
@@ -100,7 +103,9 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     ASSERT_TRUE(exportGrowth->isEnabled());
 
     int proposedFrames = 0;
+    QString start;
     DialogAnswer answer({[&](QWidget *dialog) {
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("growthStart"))) start = label->text();
         auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("growthFile"));
         auto *frames = dialog->findChild<QSpinBox *>(QStringLiteral("growthFrames"));
         auto *quality = dialog->findChild<QSpinBox *>(QStringLiteral("growthQuality"));
@@ -117,6 +122,7 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     exportGrowth->trigger();
     ASSERT_TRUE(answer.Seen());
     EXPECT_EQ(proposedFrames, host::kDefaultFrameCount);
+    EXPECT_EQ(start.toStdString(), "The effect on the picture as opened (growth.png)");
 
     const QList<QImage> frames = host_testing::DecodeAnimation(host_testing::ReadFile(path + QStringLiteral(".webp")));
     ASSERT_EQ(frames.size(), 6);
@@ -124,15 +130,56 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     EXPECT_TRUE(Snapshot() == before) << "the export changed the document or the tool window";
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("grow.webp")});
 
-    // Run with the same seed paints the last frame, and the history from before the export is there.
+    // The animation is of the effect on the picture before it: Run with the same seed on that
+    // picture paints the last frame.
+    editor->Session().Undo();
+    ASSERT_EQ(Current(), Original());
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(Rgb(Current()), frames.last());
     EXPECT_NE(editor->View()->grab().toImage(), before.shown) << "the editor no longer hears of runs";
-    editor->Session().Undo();
-    EXPECT_EQ(Current(), before.picture);
-    ASSERT_TRUE(editor->Session().CanUndo());
-    editor->Session().Undo();
-    EXPECT_EQ(Current(), Original());
+}
+
+// After a Run the export animates the effect on the picture the run started from, never a second
+// pass over its result; with runs stacked the dialog offers the picture before the last run or
+// the picture as opened.
+TEST_F(EditorGrowthExport, StartsFromThePictureBeforeTheEffect) {
+    if (!host::CanWriteAnimation()) GTEST_SKIP() << "built without libwebp";
+    picturePath = WritePicture(QStringLiteral("growth.png"), 96, 64);
+    ASSERT_TRUE(editor->OpenPicture(picturePath));
+    editor->OpenEffect();
+    host::PanelAutomation panel(editor->ToolWindow());
+    QString error;
+    ASSERT_TRUE(panel.SetSeed(kSeed, &error)) << error.toStdString();
+    // Colours through the 3x3 filter: a second pass over a result blurs it once more, where the
+    // copied seed colours of the defaults would paint the result again.
+    ASSERT_TRUE(panel.Set(QStringLiteral("rbtAverCustom=1"), &error)) << error.toStdString();
+    const auto lastFrame = [this](int start) {
+        const QString path = dir.filePath(QStringLiteral("grow.webp"));
+        if (!editor->ExportGrowth({path, 4, 100, start})) return QImage();
+        return host_testing::DecodeAnimation(host_testing::ReadFile(path)).value(3);
+    };
+
+    ASSERT_TRUE(OpenEffectAndRun());
+    const QImage once = Rgb(Current());
+    EXPECT_EQ(lastFrame(0), once) << "the animation is a second pass over the result";
+
+    ASSERT_TRUE(OpenEffectAndRun());  // the same effect again, on the result
+    const QImage twice = Rgb(Current());
+    ASSERT_NE(twice, once);
+    bool offered = false;
+    DialogAnswer answer({[&](QWidget *dialog) {
+        auto *before = dialog->findChild<QRadioButton *>(QStringLiteral("growthStart0"));
+        auto *opened = dialog->findChild<QRadioButton *>(QStringLiteral("growthStart1"));
+        offered = before && opened && before->isChecked() &&
+                  before->text().contains(QLatin1String("before the last run")) &&
+                  opened->text().contains(QLatin1String("as opened"));
+        dialog->close();
+    }});
+    FindAction(QStringLiteral("Export growth animation..."))->trigger();
+    ASSERT_TRUE(answer.Seen());
+    EXPECT_TRUE(offered) << "the dialog does not offer both pictures, the one before the last run first";
+    EXPECT_EQ(lastFrame(0), twice);
+    EXPECT_EQ(lastFrame(1), once);
 }
 
 // Without a seed the export takes one, names it, and leaves the window without one.
@@ -151,6 +198,7 @@ TEST_F(EditorGrowthExport, AWindowWithoutASeedLendsOneToTheExport) {
         QRegularExpression(QStringLiteral("seed (\\d+)")).match(editor->statusBar()->currentMessage());
     ASSERT_TRUE(seed.hasMatch()) << editor->statusBar()->currentMessage().toStdString();
     ASSERT_TRUE(panel.SetSeed(seed.captured(1).toLongLong(), &error)) << error.toStdString();
+    editor->Session().Undo();  // to the picture the export started from
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(Rgb(Current()), frames.last());
 }
@@ -203,9 +251,11 @@ TEST_F(EditorGrowthExport, HandsEachFrameOnBeforeTheNextRun) {
     EXPECT_TRUE(Snapshot() == before);
 }
 
+enum class StopBy { kCancelButton, kEscape, kUnwritableFile };
+
 struct StopCase {
     const char *name;
-    bool cancel;  // else the file cannot be written
+    StopBy stop;
     int side;
     QStringList settings;
 };
@@ -216,26 +266,38 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     PrepareDocument(GetParam().side, GetParam().side, GetParam().settings);
     const Document before = Snapshot();
     const int runsBefore = editor->Session().CompletedRuns();
-    const QString path = GetParam().cancel ? dir.filePath(QStringLiteral("grow.webp"))
-                                           : dir.filePath(QStringLiteral("missing/grow.webp"));
+    const bool cancel = GetParam().stop != StopBy::kUnwritableFile;
+    const QString path =
+        cancel ? dir.filePath(QStringLiteral("grow.webp")) : dir.filePath(QStringLiteral("missing/grow.webp"));
 
-    // Cancel is clicked in the export's progress dialog; a file that cannot be written is told in a
-    // message box before any run.
+    // The export is stopped in its progress dialog as a user does it: a click on Cancel through
+    // the dialog's window, or Escape to the dialog, each while the first run is under way. A file
+    // that cannot be written is told in a message box before any run.
     QString reported;
-    DialogAnswer answer = GetParam().cancel ? DialogAnswer({[](QWidget *progress) {
-        if (auto *cancel = progress->findChild<QAbstractButton *>(QStringLiteral("growthCancel"))) cancel->click();
-    }})
-                                            : DialogAnswer({[&reported](QWidget *box) {
-                                                  if (auto *message = qobject_cast<QMessageBox *>(box))
-                                                      reported = message->text();
-                                                  DialogAnswer::Click(QMessageBox::Ok)(box);
-                                              }});
+    DialogAnswer answer({[&reported](QWidget *dialog) {
+        switch (GetParam().stop) {
+            case StopBy::kCancelButton:
+                if (auto *button = dialog->findChild<QAbstractButton *>(QStringLiteral("growthCancel")))
+                    ClickThroughWindow(button);
+                break;
+            case StopBy::kEscape:
+                // A window manager makes the dialog the active window: its keys go there.
+                Activate(dialog);
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+                break;
+            case StopBy::kUnwritableFile:
+                if (auto *message = qobject_cast<QMessageBox *>(dialog)) reported = message->text();
+                DialogAnswer::Click(QMessageBox::Ok)(dialog);
+                break;
+        }
+    }});
     EXPECT_FALSE(editor->ExportGrowth({path, 48, 100}));
-    if (GetParam().cancel) {
+    if (cancel) {
         ASSERT_TRUE(answer.Seen());
-        // The first run, of hundreds of sweeps, lets events through before it ends: Cancel stops
+        // The first run, of hundreds of sweeps, lets events through before it ends: the stop ends
         // it there, and no run follows.
         EXPECT_LE(editor->Session().CompletedRuns() - runsBefore, 1);
+        EXPECT_EQ(editor->statusBar()->currentMessage().toStdString(), "Export of the growth cancelled");
     } else {
         ASSERT_EQ(answer.Answered(), 1);
         EXPECT_TRUE(reported.contains(path) && reported.contains(QLatin1String("No such file or directory")))
@@ -247,10 +309,12 @@ TEST_P(EditorGrowthExportStopped, LeavesNoFileAndTheDocumentAsItWas) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, EditorGrowthExportStopped,
-    ::testing::Values(StopCase{"Cancel", true, 1200, {"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"}},
-                      StopCase{"UnwritableFile", false, 64, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+const QStringList kLongGrowth{"rbtSeedRandom=1", "edRadius=1000", "edItera=99999"};
+
+INSTANTIATE_TEST_SUITE_P(Stops, EditorGrowthExportStopped,
+                         ::testing::Values(StopCase{"CancelButton", StopBy::kCancelButton, 1200, kLongGrowth},
+                                           StopCase{"Escape", StopBy::kEscape, 1200, kLongGrowth},
+                                           StopCase{"UnwritableFile", StopBy::kUnwritableFile, 64, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "SaveNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -69,27 +70,32 @@ TEST_P(EditorPreset, ABadPresetIsReportedAndChangesNothing) {
     EXPECT_EQ(Settings(), before);
 }
 
+// Pasted into a shell as it is, the copied command paints what the editor painted. It names the
+// program by its full path unless PATH finds that very program.
 TEST_P(EditorPreset, TheCommandLinePaintsWhatTheEditorPainted) {
+    editor->SetProgramPath(QStringLiteral(HOST_PROGRAM));
     editor->OpenEffect();
     ASSERT_NE(editor->ToolWindow(), nullptr);
     Change({"edItera=40", "chkInactiveColor=1", "listSack.currentRow=1", "shpInfectColor=#102030",
             "listSack.currentRow=0"});
     QString error;
     ASSERT_TRUE(host::PanelAutomation(editor->ToolWindow()).SetSeed(7, &error)) << error.toStdString();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(QStringLiteral(HOST_PROGRAM)).path()) + ":" + path);
+    EXPECT_TRUE(editor->BatchCommandLine().startsWith(QStringLiteral("morvalen-host --batch ")));
+    qputenv("PATH", path);
     const QString command = editor->BatchCommandLine();
     EXPECT_TRUE(command.contains(QStringLiteral(" --set edItera=40 "))) << command.toStdString();
     EXPECT_TRUE(command.contains(QStringLiteral(" --set 'shpInfectColor=#102030' "))) << command.toStdString();
     EXPECT_TRUE(command.contains(QStringLiteral(" --seed 7 "))) << command.toStdString();
-    ASSERT_TRUE(command.startsWith(QStringLiteral("morvalen-host ")));
+    ASSERT_TRUE(command.startsWith(QStringLiteral(HOST_PROGRAM " --batch "))) << command.toStdString();
 
     ASSERT_TRUE(OpenEffectAndRun());
     const QString output = host::ProposedSaveName(picturePath);
     QFile::remove(output);
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("'%1'%2 --module '%3'")
-                     .arg(QStringLiteral(HOST_PROGRAM), command.mid(command.indexOf(QLatin1Char(' '))), ModulePath())});
+                {QStringLiteral("-c"), QStringLiteral("%1 --module '%2'").arg(command, ModulePath())});
     ASSERT_TRUE(shell.waitForFinished(120000));
     ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(QImage(output).convertToFormat(QImage::Format_RGB32), Current());

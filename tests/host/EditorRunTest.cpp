@@ -91,24 +91,27 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
     const QImage original = Current();
 
     QString stageShown;
-    bool stopShown = false;
+    bool stopShown = false, busy = false;
     RunWith([&] {
-        for (QLabel *label : editor->statusBar()->findChildren<QLabel *>())
-            if (label->text() == QLatin1String("Infecting...")) stageShown = label->text();
+        if (auto *stage = editor->statusBar()->findChild<QLabel *>(QStringLiteral("runStage")))
+            stageShown = stage->text();
         stopShown = stop->isVisible();
+        // The growth's length is not known ahead: no percentage that stands still for most of it.
+        busy = progress->maximum() == 0;
         // A second Run and an Undo, by mouse and keyboard: neither may act now or after the run.
-        QTest::mouseClick(tool->findChild<QAbstractButton *>(QStringLiteral("btnRun")), Qt::LeftButton);
+        ClickThroughWindow(tool->findChild<QAbstractButton *>(QStringLiteral("btnRun")));
         QTest::keyClick(editor.get(), Qt::Key_Z, Qt::ControlModifier);
         switch (GetParam().stop) {
-            case StopBy::kStopButton: QTest::mouseClick(stop, Qt::LeftButton); break;
+            case StopBy::kStopButton: ClickThroughWindow(stop); break;
             case StopBy::kEscapeInEditor: QTest::keyClick(editor.get(), Qt::Key_Escape); break;
             case StopBy::kEscapeInToolWindow: QTest::keyClick(tool, Qt::Key_Escape); break;
             case StopBy::kNothing: break;
         }
     });
     ASSERT_TRUE(sawInfection) << "the run let no timer through";
-    EXPECT_EQ(stageShown, QStringLiteral("Infecting...")) << "the editor shows the stage";
+    EXPECT_TRUE(stageShown.startsWith(QLatin1String("Infecting..."))) << stageShown.toStdString();
     EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(busy);
     EXPECT_GT(paints.paints, 0) << "no paint event reached the editor during the run";
 
     EXPECT_EQ(editor->Session().CompletedRuns(), 1) << "a click during the run was replayed";
@@ -118,6 +121,10 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
     EXPECT_TRUE(editor->Session().CanUndo()) << "an undo during the run acted";
     EXPECT_FALSE(stop->isVisible());
     EXPECT_FALSE(tool->property("runActive").toBool());
+    const QString told = editor->statusBar()->currentMessage();
+    EXPECT_TRUE(told.startsWith(GetParam().stop == StopBy::kNothing ? QLatin1String("Done in ")
+                                                                    : QLatin1String("Stopped after ")))
+        << told.toStdString();
 
     const QImage result = Current();
     if (GetParam().stop == StopBy::kNothing) return;
@@ -126,6 +133,45 @@ TEST_P(EditorRun, InputDuringARunIsDroppedAndAStopEndsItNormally) {
     ASSERT_TRUE(host::PanelAutomation(tool).ClickRun(&error));
     EXPECT_NE(Current(), result) << "the same seed without a stop paints the same as the stopped run";
 }
+
+struct ContourCase {
+    const char *name;
+    bool contours;
+    QStringList settings;
+    const char *told;  // in the message after the run; null: nothing about contours
+};
+
+class EditorContours : public EditorFixture, public ::testing::WithParamInterface<ContourCase> {
+protected:
+    QString ModulePath() const override { return QStringLiteral(REAL_MODULE); }
+};
+
+// Contour seeding and the contour fix need the host's contours: without them the run seeds at
+// random, and the status bar says so, during the run and after it.
+TEST_P(EditorContours, ARunWithoutContoursSaysThatContourSeedingFellBack) {
+    editor->SetContours(GetParam().contours);
+    editor->OpenEffect();
+    host::PanelAutomation panel(editor->ToolWindow());
+    QString error;
+    for (const QString &setting : GetParam().settings) ASSERT_TRUE(panel.Set(setting, &error)) << error.toStdString();
+    ASSERT_TRUE(panel.ClickRun(&error)) << error.toStdString();
+    const QString told = editor->statusBar()->currentMessage();
+    EXPECT_TRUE(told.startsWith(QLatin1String("Done in "))) << told.toStdString();
+    if (GetParam().told) {
+        EXPECT_TRUE(told.contains(QLatin1String(GetParam().told))) << told.toStdString();
+    } else {
+        EXPECT_FALSE(told.contains(QLatin1String("Contours"))) << told.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditorContours,
+    ::testing::Values(
+        ContourCase{"ContourSeeding", false, {"rbtSeedContour=1"}, "contour seeding becomes random seeding"},
+        ContourCase{"ContourFix", false, {"chkContourFix=1"}, "no contour fix"},
+        ContourCase{"WithContours", true, {"rbtSeedContour=1", "chkContourFix=1"}, nullptr},
+        ContourCase{"NoContourSetting", false, {}, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Stops, EditorRun,
                          ::testing::Values(RunCase{"StopButton", StopBy::kStopButton},

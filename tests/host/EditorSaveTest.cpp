@@ -1,5 +1,6 @@
 // Saving from the editor: the name Save As proposes, Save over the original after one
-// confirmation, the quality of JPEG and WebP asked once per session, and the Save As key.
+// confirmation, the quality of JPEG and WebP asked at every save starting from the last one
+// given (in this session or an earlier one), and the Save As key.
 #include "EditorTestKit.h"
 #include "HostFixtures.h"
 #include "SaveNames.h"
@@ -93,30 +94,25 @@ TEST_F(EditorSave, SaveAsProposesAPaintedNameAndItsKeyWorks) {
     EXPECT_EQ(OnDisk(proposed), Current());
 }
 
-TEST_F(EditorSave, JpegQualityIsAskedOncePerSession) {
+TEST_F(EditorSave, JpegQualityIsAskedAtEverySaveStartingFromTheLastOne) {
     const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(host_testing::NoisePicture(16, 16, 3).save(jpeg, "JPEG", 95));
     ASSERT_TRUE(editor->OpenPicture(jpeg));
     ASSERT_TRUE(OpenEffectAndRun());
+    // Answers the quality question with `quality`, noting what it proposed.
     int asked = -1;
-    DialogAnswer first({DialogAnswer::Click(QMessageBox::Yes), [&](QWidget *dialog) {
-                            auto *input = qobject_cast<QInputDialog *>(dialog);
-                            if (!input) {
-                                dialog->close();
-                                return;
-                            }
-                            asked = input->intValue();
-                            input->setIntValue(40);
-                            input->accept();
-                        }});
-    FindAction(QStringLiteral("Save"))->trigger();
-    ASSERT_EQ(first.Answered(), 2);
-    EXPECT_EQ(asked, host::kDefaultQuality);
-
-    editor->RunEffect();
-    DialogAnswer none = DialogAnswer::Next(QMessageBox::No);
-    FindAction(QStringLiteral("Save"))->trigger();
-    EXPECT_FALSE(none.Seen()) << "asked again";
+    const auto answerQuality = [&asked](int quality) {
+        return [&asked, quality](QWidget *dialog) {
+            auto *input = qobject_cast<QInputDialog *>(dialog);
+            if (!input) {
+                dialog->close();
+                return;
+            }
+            asked = input->intValue();
+            input->setIntValue(quality);
+            input->accept();
+        };
+    };
     const auto encodedSize = [this](int quality) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -124,9 +120,32 @@ TEST_F(EditorSave, JpegQualityIsAskedOncePerSession) {
         editor->Session().Picture().save(&buffer, "JPEG", quality);
         return bytes.size();
     };
-    EXPECT_LT(std::abs(QFileInfo(jpeg).size() - encodedSize(40)),
-              std::abs(QFileInfo(jpeg).size() - encodedSize(host::kDefaultQuality)))
-        << "the quality given was not kept";
+    const auto savedWith = [&](int quality, int other) {
+        return std::abs(QFileInfo(jpeg).size() - encodedSize(quality)) <
+               std::abs(QFileInfo(jpeg).size() - encodedSize(other));
+    };
+
+    DialogAnswer first({DialogAnswer::Click(QMessageBox::Yes), answerQuality(40)});
+    FindAction(QStringLiteral("Save"))->trigger();
+    ASSERT_EQ(first.Answered(), 2);
+    EXPECT_EQ(asked, host::kDefaultQuality);
+    EXPECT_TRUE(savedWith(40, host::kDefaultQuality)) << "the quality given was not used";
+
+    editor->RunEffect();
+    DialogAnswer again({answerQuality(70)});
+    FindAction(QStringLiteral("Save"))->trigger();
+    ASSERT_TRUE(again.Seen()) << "not asked at the second save";
+    EXPECT_EQ(asked, 40) << "the last quality is not proposed";
+    EXPECT_TRUE(savedWith(70, 40));
+
+    // A cancelled question saves nothing.
+    editor->RunEffect();
+    const QByteArray before = host_testing::ReadFile(jpeg);
+    DialogAnswer cancelled({[](QWidget *dialog) { dialog->close(); }});
+    FindAction(QStringLiteral("Save"))->trigger();
+    ASSERT_TRUE(cancelled.Seen());
+    EXPECT_EQ(host_testing::ReadFile(jpeg), before);
+    EXPECT_TRUE(editor->isWindowModified());
 }
 
 }  // namespace

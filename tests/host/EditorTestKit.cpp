@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -57,6 +58,8 @@ QString EditorFixture::ModulePath() const { return QStringLiteral(FAKE_MODULE); 
 
 void EditorFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
+    // Every test starts without the editor's settings of an earlier one.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigFolder()));
     picturePath = WritePicture(QStringLiteral("coffee.png"), 12, 8);
     QString error;
     auto module = host::EffectModule::Load(ModulePath(), &error);
@@ -69,10 +72,12 @@ void EditorFixture::SetUp() {
 void EditorFixture::TearDown() {
     if (!editor) return;
     // Whatever a test left unsaved is thrown away without a question.
-    DialogAnswer discard = DialogAnswer::Next(QMessageBox::Yes);
+    DialogAnswer discard = DialogAnswer::Next(QMessageBox::Discard);
     editor->close();
     editor.reset();
 }
+
+QString EditorFixture::ConfigFolder() const { return dir.filePath(QStringLiteral("config")); }
 
 QString EditorFixture::WritePicture(const QString &name, int width, int height) {
     const QString path = dir.filePath(name);
@@ -101,6 +106,11 @@ bool EditorFixture::Activate(QWidget *window) {
     window->activateWindow();
     window->raise();
     return QTest::qWaitForWindowActive(window, 2000);
+}
+
+void EditorFixture::ClickThroughWindow(QWidget *widget) {
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
 }
 
 QImage EditorFixture::Current() const { return editor->Session().Picture().convertToFormat(QImage::Format_RGB32); }

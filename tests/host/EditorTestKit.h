@@ -60,6 +60,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The configuration folder of the test's editor (XDG_CONFIG_HOME), in the test's folder.
+    QString ConfigFolder() const;
     // A noise picture of that size written into the folder; its path.
     QString WritePicture(const QString &name, int width, int height);
     // Opens the tool window from Effects and clicks its Run once.
@@ -68,6 +70,9 @@ protected:
     QAction *FindAction(const QString &text) const;
     // Makes the window the active one, as a click on it would.
     static bool Activate(QWidget *window);
+    // A left click at the middle of `widget`, made on its top-level window as the window system
+    // delivers one, so that the window and every event filter of the application see it first.
+    static void ClickThroughWindow(QWidget *widget);
 
     QImage Current() const;   // the editor's picture as RGB32
     QImage Original() const;  // the picture as the test wrote it, as RGB32

@@ -185,6 +185,11 @@ TEST(PictureDecoding, CorruptFilesAreRefusedWithTheProblemNamed) {
         {"GIF with an unknown block", gif.left(gif.size() - 1) + "\x99;", "unknown block"},
         {"GIF without a trailer", gif.left(gif.size() - 1), "trailer"},
         {"TGA pixels cut short before the footer", tga.left(18 + 37 * 23 * 3 / 2) + tga.right(26), "past its footer"},
+        // A reader that takes the start of the content and then reads nothing is named with its format.
+        {"JPEG markers followed by text", QByteArray("\xff\xd8\xff\xe0") + QByteArray(200, 'x'),
+         "cannot decode the picture: its content starts as JPEG but the rest is damaged or is no JPEG data"},
+        {"PPM header followed by text", QByteArray("P3\n2 2\n255\nnot numbers"),
+         "its content starts as PPM but the rest is damaged"},
     };
     for (const auto &c : cases) {
         const host::DecodedPicture decoded = host::DecodePicture(
