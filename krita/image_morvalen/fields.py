@@ -89,6 +89,8 @@ class RuleListField(Field):
         checked = set(values[self.names[0]].split(","))
         for number in range(self.widget.count()):
             self.widget.item(number).setCheckState(Qt.Checked if str(number) in checked else Qt.Unchecked)
+        first = min((int(n) for n in checked if n.isdigit()), default=0)
+        self.widget.scrollToItem(self.widget.item(first), QListWidget.PositionAtTop)
 
     def items(self):
         checked = [str(n) for n in range(self.widget.count()) if self.widget.item(n).checkState() == Qt.Checked]
