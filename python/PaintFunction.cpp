@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <new>
 #include <optional>
 
