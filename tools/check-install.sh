@@ -3,7 +3,8 @@
 # twice each, through the CMake package and through pkg-config: examples/apply-effect (the engine)
 # and examples/paint-look (the effect library, which must link without Qt). Each paints a small
 # generated picture with a fixed seed: each must write a picture of the input's kind and size that
-# differs from the input, and both builds of a program must write the same bytes.
+# differs from the input, and both builds of a program must write the same bytes. Where the build
+# has the Python module, the installed package must paint paint-look's bytes.
 #
 # Usage: tools/check-install.sh [BUILD_DIR [PREFIX]]    defaults: build, /tmp/morvalen-prefix
 set -euo pipefail
@@ -72,4 +73,25 @@ for program in look-cmake/paint-look look-pkg-config; do
   fi
 done
 cmp "$work/paint-look.ppm" "$work/look-pkg-config.ppm"
-echo "check-install: the installed engine and effect library build and run examples/apply-effect and examples/paint-look (CMake package, pkg-config; no Qt)" >&2
+
+# The Python package, where the build has it: imported from the prefix, it paints what paint-look paints.
+if [ -d "$build/python/morvalen" ]; then
+  python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  site=$(find "$prefix" -path '*/morvalen/__init__.py' -printf '%h\n' | head -1)
+  if [ -z "$site" ] || [ ! -f "$site/__init__.pyi" ] || [ ! -f "$site/py.typed" ]; then
+    echo "check-install: the Python package morvalen is not installed whole under $prefix" >&2; exit 1
+  fi
+  PYTHONPATH=$(dirname "$site") "$python" - "$work/colour.ppm" "$work/paint-look.ppm" "$prefix" <<'PYTHON'
+import sys
+import numpy as np
+import morvalen
+def read(path):
+    data = open(path, "rb").read()
+    width, height = map(int, data.split(b"\n")[1].split())
+    return np.frombuffer(data[-3 * width * height:], np.uint8).reshape(height, width, 3)
+assert morvalen.__file__.startswith(sys.argv[3]), morvalen.__file__
+painted = morvalen.paint(read(sys.argv[1]), "mosaic", "edItera=20 chkInactiveColor=1", 7)
+assert np.array_equal(painted, read(sys.argv[2])), "the Python package paints other pixels than paint-look"
+PYTHON
+fi
+echo "check-install: the installed engine and effect library build and run examples/apply-effect and examples/paint-look (CMake package, pkg-config; no Qt); the Python package paints as paint-look does" >&2

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libspng-dev libwebp-dev qt6-image-formats-plugins fonts-dejavu-core "$@")
+          libpng-dev libspng-dev libwebp-dev qt6-image-formats-plugins fonts-dejavu-core
+          python3-dev python3-numpy pybind11-dev python3-pytest python3-pil "$@")
 
 missing=()
 for p in "${packages[@]}"; do
