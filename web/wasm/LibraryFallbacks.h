@@ -29,7 +29,8 @@ inline to_chars_result to_chars(char *first, char *last, double value, chars_for
     const char *form = format == chars_format::fixed ? "%.*f" : format == chars_format::scientific ? "%.*e" : "%.*g";
     char text[400];
     const int length = std::snprintf(text, sizeof text, form, precision, value);
-    if (length < 0 || length >= static_cast<int>(sizeof text) || length > last - first) return {last, errc::value_too_large};
+    if (length < 0 || length >= static_cast<int>(sizeof text) || length > last - first)
+        return {last, errc::value_too_large};
     std::memcpy(first, text, static_cast<size_t>(length));
     return {first + length, errc()};
 }
