@@ -82,7 +82,8 @@ function heldPicture(M, held) {
 }
 
 async function decodePng(M, file) {
-  M.HEAPU8.set(file, M._mv_file_buffer(file.length));
+  const at = M._mv_file_buffer(file.length);  // first: memory may grow, and HEAPU8 with it
+  M.HEAPU8.set(file, at);
   const open = answer(M, M._mv_png_open());
   if (!open.ok) throw new Refusal(open.error);
   const filled = await inflate(M, file, open.spans, open.target, open.inflatedSize);
@@ -149,7 +150,8 @@ async function encode(M, request) {
   M.HEAPU8.set(kept, held.kept);
   const rows = answer(M, M._mv_png_rows());
   const stream = await deflate(M.HEAPU8.slice(rows.rows, rows.rows + rows.size));
-  M.HEAPU8.set(stream, M._mv_stream_buffer(stream.length));
+  const at = M._mv_stream_buffer(stream.length);
+  M.HEAPU8.set(stream, at);
   const file = answer(M, M._mv_png_file());
   const png = M.HEAPU8.slice(file.file, file.file + file.size);
   M._mv_picture(0, 0, 0, 0);

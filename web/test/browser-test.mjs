@@ -18,7 +18,7 @@ import {basename, extname, join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 
 import {Chromium} from './chromium.mjs';
-import {readPng} from './png.mjs';
+import {readPng, writePng} from './png.mjs';
 
 const {values: options} = parseArgs({options: {
   site: {type: 'string'}, host: {type: 'string'}, module: {type: 'string'}, screenshot: {type: 'string'},
@@ -114,6 +114,26 @@ async function download(page, browser) {
   return {name: suggestedFilename, bytes: readFileSync(join(folder, guid))};
 }
 
+// Downloads the page's result and runs the page's command line with morvalen-host in a folder
+// holding the picture: the two must have the same pixels, and not those of the picture.
+async function expectSameAsHost(page, browser, picture, command) {
+  const downloaded = await download(page, browser);
+  const name = basename(picture);
+  const resultName = name.replace(/\.[^.]*$/, '-morvalen.png');
+  expect(downloaded.name === resultName, `downloaded as ${downloaded.name}`);
+  const folder = mkdtempSync(join(scratch, 'host-'));
+  copyFileSync(picture, join(folder, name));
+  const words = shellWords(command);
+  expect(words[0] === 'morvalen-host', command);
+  const host = runHost(words.slice(1), folder);
+  expect(host.status === 0, `morvalen-host failed (${host.status}): ${host.output}`);
+  const fromHost = readPng(readFileSync(join(folder, resultName)));
+  const fromPage = readPng(downloaded.bytes);
+  const difference = samePixels(fromPage, fromHost);
+  expect(!difference, `the page's PNG and the host's differ: ${difference}`);
+  expect(samePixels(fromPage, readPng(readFileSync(picture))), 'the result is the picture unpainted');
+}
+
 // ---- The checks ----
 
 const results = {passed: 0, failed: 0};
@@ -152,20 +172,7 @@ async function checks(page, browser) {
     for (const part of ['morvalen-host --batch chelsea.png -o chelsea-morvalen.png', '--preset impasto',
       '--set trackBranchProb=70', '--seed 7'])
       expect(command.includes(part), `the command line "${command}" lacks "${part}"`);
-    const downloaded = await download(page, browser);
-    expect(downloaded.name === 'chelsea-morvalen.png', `downloaded as ${downloaded.name}`);
-
-    const folder = mkdtempSync(join(scratch, 'host-'));
-    copyFileSync(sample, join(folder, 'chelsea.png'));
-    const words = shellWords(command);
-    expect(words[0] === 'morvalen-host', command);
-    const host = runHost(words.slice(1), folder);
-    expect(host.status === 0, `morvalen-host failed (${host.status}): ${host.output}`);
-    const fromHost = readPng(readFileSync(join(folder, 'chelsea-morvalen.png')));
-    const fromPage = readPng(downloaded.bytes);
-    const difference = samePixels(fromPage, fromHost);
-    expect(!difference, `the page's PNG and the host's differ: ${difference}`);
-    expect(samePixels(fromPage, readPng(readFileSync(sample))), 'the result is the photo unpainted');
+    await expectSameAsHost(page, browser, sample, command);
   });
 
   if (options.screenshot) {
@@ -189,6 +196,29 @@ async function checks(page, browser) {
     await setValue(page, '#settings-text', '');
     await paintAndWait(page);
     expect((await text(page, '#command')).includes('--seed 7'), 'the new run has another command line');
+  });
+
+  await check('a large picture with transparency paints what morvalen-host paints, alpha kept', async () => {
+    // Gradients under grain, a file larger than the module's first memory: memory grows while
+    // the file is handed over.
+    const width = 2400, height = 1800;
+    const rgba = new Uint8Array(width * height * 4);
+    let grain = 12345;
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x) {
+        grain = (grain * 1103515245 + 12345) >>> 0;
+        const g = grain >>> 26;
+        rgba.set([(x * 191 / width + g) | 0, (y * 191 / height + g) | 0, (((x ^ y) & 127) + g) | 0, (x + 3 * y) % 256],
+          (y * width + x) * 4);
+      }
+    const path = join(scratch, 'gradient.png');
+    writeFileSync(path, writePng(width, height, rgba));
+    await openPicture(page, path);
+    expect(await state(page) === 'ready', await text(page, '#status'));
+    await setValue(page, '#look', 'stained-glass');
+    await setValue(page, '#seed', '11');
+    await paintAndWait(page);
+    await expectSameAsHost(page, browser, path, await text(page, '#command'));
   });
 
   await check('a file that is not a picture is refused with a message, the photo staying', async () => {
@@ -232,7 +262,7 @@ function chromiumPeakMemory(browser) {
 }
 
 async function figures(page, browser, folder) {
-  for (const name of ['1mp.png', '12mp.png']) {
+  for (const name of ['photo_1mp.png', 'photo_12mp.png']) {
     const path = resolve(folder, name);
     await setValue(page, '#look', '');
     await setValue(page, '#settings-text', '');
