@@ -193,7 +193,7 @@ async function openFile(file) {
     const decoded = await painter.request('decode', {bytes}, [bytes]);
     picture = {...decoded, name: file.name};
     result = null;
-    comparison.showBefore(imageData(picture.rgba.slice(), picture.width, picture.height));
+    comparison.showBefore(imageData(picture.rgba, picture.width, picture.height));
     ui.empty.hidden = true;
     ui.pictureInfo.textContent = `${file.name}: ${picture.width} × ${picture.height} pixels ` +
       `(${megapixels(picture.width, picture.height)} MP)` +
@@ -232,7 +232,7 @@ async function paint() {
         ui.progressText.textContent = `${STAGES[progress.stage]} ${Math.floor(progress.fraction * 100)} %, ${seconds} s`;
       });
     result = {rgba: painted.rgba, settings, png: null, readsContours: current.readsContours, itemList: current.itemList};
-    comparison.showAfter(imageData(painted.rgba.slice(), picture.width, picture.height));
+    comparison.showAfter(imageData(painted.rgba, picture.width, picture.height));
     document.body.dataset.paintMilliseconds = painted.milliseconds.toFixed(0);
     document.body.dataset.memoryBytes = String(painted.memoryBytes);
     setState('painted', `Painted in ${(painted.milliseconds / 1000).toFixed(2)} s with seed ${painted.seed}.`);

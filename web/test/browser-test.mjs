@@ -8,8 +8,9 @@
 //   node web/test/browser-test.mjs --site build-web/web/site --host build/host/morvalen-host \
 //     --module build/MorvalenProject.ppi [--screenshot docs/web-page.png] [--figures bench-pictures]
 //
-// --screenshot saves the page after its painting; --figures paints the 1 MP and 12 MP pictures of
-// tools/make-large.sh in the page and with morvalen-host, and prints the times and the memory.
+// --screenshot saves the page after its painting. --figures, in place of the checks, paints the
+// 1 MP and 12 MP pictures of tools/make-large.sh in the page (a fresh chromium for each) and with
+// morvalen-host, and prints the times and the memory.
 import {spawnSync} from 'node:child_process';
 import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
@@ -18,7 +19,7 @@ import {basename, extname, join, resolve} from 'node:path';
 import {parseArgs} from 'node:util';
 
 import {Chromium} from './chromium.mjs';
-import {readPng, writePng} from './png.mjs';
+import {crc32, readPng, writePng} from './png.mjs';
 
 const {values: options} = parseArgs({options: {
   site: {type: 'string'}, host: {type: 'string'}, module: {type: 'string'}, screenshot: {type: 'string'},
@@ -221,12 +222,23 @@ async function checks(page, browser) {
     await expectSameAsHost(page, browser, path, await text(page, '#command'));
   });
 
-  await check('a file that is not a picture is refused with a message, the photo staying', async () => {
-    await openPicture(page, join(repository, 'README.md'));
-    expect(await state(page) === 'failed', `state ${await state(page)}`);
-    const status = await text(page, '#status');
-    expect(/README\.md cannot be painted: it is not a picture/.test(status), status);
-    expect(!(await page.evaluate(`document.getElementById('paint').disabled`)), 'Paint is off');
+  await check('a file that is not a picture, and one too large, are refused with a message, the photo staying', async () => {
+    // A file whose header says 8000 x 7000 pixels: refused by its size before any pixel is read.
+    const huge = join(scratch, 'huge.png');
+    const file = writePng(1, 1, new Uint8Array(4));
+    file.writeUInt32BE(8000, 16);
+    file.writeUInt32BE(7000, 20);
+    file.writeUInt32BE(crc32(file.subarray(12, 29)), 29);
+    writeFileSync(huge, file);
+    const refusals = [[join(repository, 'README.md'), /README\.md cannot be painted: it is not a picture/],
+      [huge, /huge\.png cannot be painted: 8000 x 7000 pixels \(56 megapixels\) is more than this page paints/]];
+    for (const [path, message] of refusals) {
+      await openPicture(page, path);
+      expect(await state(page) === 'failed', `state ${await state(page)}`);
+      const status = await text(page, '#status');
+      expect(message.test(status), status);
+      expect(!(await page.evaluate(`document.getElementById('paint').disabled`)), 'Paint is off');
+    }
   });
 
   await check('settings the effect refuses are named, and Paint waits for them', async () => {
@@ -245,39 +257,56 @@ async function checks(page, browser) {
 
 // ---- Figures: time and memory at 1 MP and 12 MP ----
 
-// The resident memory of chromium's processes at its peak (VmHWM), in MB.
-function chromiumPeakMemory(browser) {
-  let total = 0;
+// The memory of chromium's processes, all of them, now: the sum of their proportional set sizes
+// (shared pages divided among those that share them), in MB.
+function chromiumMemory(browser) {
+  const parents = new Map();
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
-      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      const parent = Number(/PPid:\s+(\d+)/.exec(status)[1]);
-      if (Number(pid) !== browser.process.pid && parent !== browser.process.pid) continue;
-      total += Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      parents.set(Number(pid), Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]));
     } catch {
       // a process that ended meanwhile
+    }
+  }
+  const ours = (pid) => pid === browser.process.pid || (pid > 1 && parents.has(pid) && ours(parents.get(pid)));
+  let total = 0;
+  for (const pid of parents.keys()) {
+    if (!ours(pid)) continue;
+    try {
+      total += Number(/Pss:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // as above
     }
   }
   return total / 1024;
 }
 
-async function figures(page, browser, folder) {
+// Paints each picture five times in the page and with morvalen-host in turn, with the tool
+// window's defaults and seed 1: the page's time is the effect's call in the worker, the host's
+// its module's share (--timings).
+async function figures(url, folder) {
   for (const name of ['photo_1mp.png', 'photo_12mp.png']) {
     const path = resolve(folder, name);
-    await setValue(page, '#look', '');
-    await setValue(page, '#settings-text', '');
+    const browser = await Chromium.launch({executable: options.chromium});
+    const page = await browser.open(url);
+    await page.waitFor(`document.body.dataset.state === 'idle'`, {what: 'the page to load'});
     await setValue(page, '#seed', '1');
+    const before = chromiumMemory(browser);
     await openPicture(page, path);
-    const times = [];
-    for (let run = 0; run < 3; ++run) {
+    const inPage = [], inHost = [];
+    for (let run = 0; run < 5; ++run) {
       await paintAndWait(page);
-      times.push(Number(await page.evaluate('document.body.dataset.paintMilliseconds')));
+      inPage.push(Number(await page.evaluate('document.body.dataset.paintMilliseconds')));
+      const host = runHost(['--batch', path, '-o', join(scratch, name), '--seed', '1', '--timings'], scratch);
+      inHost.push(Number(/module ([\d.]+) ms/.exec(host.output)?.[1]));
     }
     const memory = Number(await page.evaluate('document.body.dataset.memoryBytes')) / 2 ** 20;
-    const host = runHost(['--batch', path, '-o', join(scratch, name), '--seed', '1', '--timings'], scratch);
-    console.log(`     ${name}: page ${times.join(', ')} ms (the painting), worker memory ${memory.toFixed(0)} MB, ` +
-      `chromium's processes at their peak ${chromiumPeakMemory(browser).toFixed(0)} MB`);
-    console.log(`     ${name}: morvalen-host --timings: ${host.output.trim().split('\n').filter((l) => /module|wall/i.test(l)).join(' | ')}`);
+    await page.send('HeapProfiler.collectGarbage');
+    const sorted = (times) => [...times].sort((a, b) => a - b).map((t) => t.toFixed(0)).join(', ');
+    console.log(`     ${name}: page ${sorted(inPage)} ms; morvalen-host's module ${sorted(inHost)} ms; ` +
+      `the worker's memory ${memory.toFixed(0)} MB; chromium's processes ${before.toFixed(0)} MB before the picture, ` +
+      `${chromiumMemory(browser).toFixed(0)} MB after its paintings`);
+    await browser.close();
   }
 }
 
@@ -286,11 +315,15 @@ async function figures(page, browser, folder) {
 const server = await serve(resolve(options.site));
 let browser = null;
 try {
-  browser = await Chromium.launch({executable: options.chromium});
-  const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitFor(`document.body.dataset.state === 'idle'`, {what: 'the page to load'});
-  await checks(page, browser);
-  if (options.figures) await figures(page, browser, options.figures);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  if (options.figures) {
+    await figures(url, options.figures);
+  } else {
+    browser = await Chromium.launch({executable: options.chromium});
+    const page = await browser.open(url);
+    await page.waitFor(`document.body.dataset.state === 'idle'`, {what: 'the page to load'});
+    await checks(page, browser);
+  }
 } catch (error) {
   results.failed += 1;
   console.log(`FAIL the browser test could not go on: ${error.stack}`);
