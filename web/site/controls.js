@@ -89,8 +89,9 @@ function ruleListField(control) {
     const box = element('input', {type: 'checkbox', id, value: String(index)});
     return {box, node: element('div', {class: 'field check'}, box, element('label', {for: id}, caption.trim()))};
   });
+  const legend = control.caption.charAt(0).toUpperCase() + control.caption.slice(1);
   const fieldset = element('fieldset', {class: 'choices', title: rangeHint(control)},
-    element('legend', {}, 'Rules in the seed sack'), ...boxes.map((b) => b.node));
+    element('legend', {}, legend), ...boxes.map((b) => b.node));
   return {
     node: fieldset,
     get: () => {
@@ -178,17 +179,12 @@ export function fieldItem(entry, value) {
   return entry.radio ? `${value}=1` : `${entry.name}=${value}`;
 }
 
-// The table of every control for the settings text: name, page, what it takes, default.
-export function buildControlList(controls, table) {
-  const head = element('tr', {}, ...['Name', 'Page', 'Caption', 'Takes', 'Default'].map((t) => element('th', {scope: 'col'}, t)));
-  table.append(element('thead', {}, head));
-  const body = element('tbody');
+// The list of every control for the settings text: name and caption, what it takes, its default.
+export function buildControlList(controls, list) {
   for (const c of controls) {
     if (c.kind === 'button') continue;
-    body.append(element('tr', {},
-      element('td', {}, element('code', {}, c.name)), element('td', {}, c.page || BELOW_PAGES),
-      element('td', {}, c.caption + (c.perRuleItem ? ' (the selected rule item: listSack.currentRow)' : '')),
-      element('td', {}, c.accepts), element('td', {}, element('code', {}, c.initial))));
+    const caption = c.caption + (c.perRuleItem ? ' (of the rule item listSack.currentRow selects)' : '');
+    list.append(element('dt', {}, element('code', {}, c.name), ` ${caption}`),
+      element('dd', {}, `${c.page || BELOW_PAGES}; ${c.accepts}; default `, element('code', {}, c.initial || '""')));
   }
-  table.append(body);
 }

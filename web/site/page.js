@@ -231,11 +231,13 @@ async function paint() {
         const seconds = ((performance.now() - started) / 1000).toFixed(1);
         ui.progressText.textContent = `${STAGES[progress.stage]} ${Math.floor(progress.fraction * 100)} %, ${seconds} s`;
       });
-    result = {rgba: painted.rgba, settings, png: null, readsContours: current.readsContours, itemList: current.itemList};
+    const message = `Painted in ${(painted.milliseconds / 1000).toFixed(2)} s with seed ${painted.seed}.`;
+    result = {rgba: painted.rgba, settings, png: null, readsContours: current.readsContours, itemList: current.itemList,
+      message};
     comparison.showAfter(imageData(painted.rgba, picture.width, picture.height));
     document.body.dataset.paintMilliseconds = painted.milliseconds.toFixed(0);
     document.body.dataset.memoryBytes = String(painted.memoryBytes);
-    setState('painted', `Painted in ${(painted.milliseconds / 1000).toFixed(2)} s with seed ${painted.seed}.`);
+    setState('painted', message);
     ui.command.textContent = commandLine();
   } catch (error) {
     if (job !== latest) return;
@@ -279,7 +281,7 @@ async function download() {
       const encoded = await painter.request('encode',
         {width: picture.width, height: picture.height, rgba, alpha16, kept}, transfer);
       target.png = new Blob([encoded.png], {type: 'image/png'});
-      setState('painted', `${resultName()}: ${(target.png.size / 1e6).toFixed(2)} MB.`);
+      setState('painted', `${target.message} ${resultName()}: ${(target.png.size / 1e6).toFixed(2)} MB.`);
     } catch (error) {
       if (job === latest) setState('failed', `The PNG file could not be written: ${error.message}`, true);
     } finally {

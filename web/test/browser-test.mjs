@@ -169,18 +169,16 @@ async function checks(page, browser) {
     await setValue(page, '#seed', '7');
     await setValue(page, '#control-trackBranchProb', '70');
     await paintAndWait(page, {keyboard: true});
+    if (options.screenshot) {
+      const {data} = await page.send('Page.captureScreenshot', {format: 'png'});
+      writeFileSync(options.screenshot, Buffer.from(data, 'base64'));
+    }
     const command = await text(page, '#command');
     for (const part of ['morvalen-host --batch chelsea.png -o chelsea-morvalen.png', '--preset impasto',
       '--set trackBranchProb=70', '--seed 7'])
       expect(command.includes(part), `the command line "${command}" lacks "${part}"`);
     await expectSameAsHost(page, browser, sample, command);
   });
-
-  if (options.screenshot) {
-    const {data} = await page.send('Page.captureScreenshot', {format: 'png'});
-    writeFileSync(options.screenshot, Buffer.from(data, 'base64'));
-    console.log(`     screenshot: ${options.screenshot}`);
-  }
 
   await check('Cancel stops a long run, the page answering meanwhile, and a new run paints', async () => {
     await setValue(page, '#look', '');

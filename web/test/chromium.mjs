@@ -14,12 +14,14 @@ const FLAGS = [
 ];
 
 export class Chromium {
-  // Starts chromium with a fresh profile and a window of `width` x `height`.
-  static async launch({executable = '/usr/bin/chromium', width = 1440, height = 900} = {}) {
+  // Starts chromium with a fresh profile; its pages are `width` x `height`.
+  static async launch({executable = '/usr/bin/chromium', width = 1280, height = 800} = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'morvalen-chromium-'));
     const process = spawn(executable, [...FLAGS, `--user-data-dir=${profile}`, `--window-size=${width},${height}`,
       '--remote-debugging-pipe', 'about:blank'], {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
     const browser = new Chromium(process, profile);
+    browser.width = width;
+    browser.height = height;
     await browser.send('Browser.getVersion');
     return browser;
   }
@@ -90,6 +92,7 @@ export class Chromium {
     const {targetId} = await this.send('Target.createTarget', {url: 'about:blank'});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
     const page = new Page(this, sessionId);
+    await page.send('Emulation.setDeviceMetricsOverride', {width: this.width, height: this.height, deviceScaleFactor: 1, mobile: false});
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     const loaded = this.event('Page.loadEventFired', {sessionId});
