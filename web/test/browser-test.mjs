@@ -330,5 +330,5 @@ try {
   server.close();
   rmSync(scratch, {recursive: true, force: true});
 }
-console.log(`${results.passed} passed, ${results.failed} failed`);
+if (!options.figures || results.failed > 0) console.log(`${results.passed} passed, ${results.failed} failed`);
 process.exit(results.failed === 0 ? 0 : 1);
