@@ -17,8 +17,9 @@ namespace {
 namespace fallback = morvalen::web::fallback;
 
 std::vector<double> Values() {
-    std::vector<double> values = {0.0,  -0.0,   0.5,  0.1,     1.0 / 3, 2.0 / 3, 1e-7,    123456.789, 1e21, 1e22,
-                                  5e-324, DBL_MAX, DBL_MIN, -2.5, 100.0, 0.125, 9007199254740993.0, 0.3, 2.675, 1e15};
+    std::vector<double> values = {0.0,   -0.0,   0.5,     0.1,     1.0 / 3, 2.0 / 3, 1e-7,  123456.789,         1e21,
+                                  1e22,  5e-324, DBL_MAX, DBL_MIN, -2.5,    100.0,   0.125, 9007199254740993.0, 0.3,
+                                  2.675, 1e15};
     for (int exponent = -1074; exponent <= 1023; ++exponent) values.push_back(std::ldexp(1.0, exponent));
     uint64_t bits = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 20000; ++i) {

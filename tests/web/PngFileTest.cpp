@@ -9,6 +9,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ostream>
+
+namespace web_testing {
+void PrintTo(const PngKind &kind, std::ostream *out) { *out << kind.name; }
+}  // namespace web_testing
 
 namespace {
 
@@ -112,6 +117,17 @@ std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_
     return first;
 }
 
+// The file with another size in its header (the checksum made to match).
+std::vector<uint8_t> WithSize(std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        file[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        file[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    const auto crc = static_cast<uint32_t>(crc32(0, &file[12], 17));
+    for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    return file;
+}
+
 TEST(PageReading, RefusesDamagedFilesWithAReason) {
     // A 2 x 2 colour picture, rows filtered with None.
     const std::vector<uint8_t> rows = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
@@ -146,6 +162,7 @@ TEST(PageReading, RefusesDamagedFilesWithAReason) {
         {"pixel data short", FileOf(2, 2, 8, 2, {}, {0, 1, 2, 3, 4, 5, 6}), "ends early"},
         {"depth PNG lacks", FileOf(2, 2, 4, 2, {}, rows), "colour type and depth"},
         {"no size", FileOf(0, 2, 8, 2, {}, rows), "size"},
+        {"more pixels than any picture", WithSize(good, 100000, 100000), "more pixels"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,6 +75,8 @@ bool ReadHeader(const uint8_t *data, uint32_t length, PngHeader *header, std::st
     constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
     if (width == 0 || height == 0 || width > kLargest || height > kLargest)
         return Fail(error, "its header gives no valid size");
+    // Past 2^32 pixels the sizes below would overflow; no picture that large is painted anyway.
+    if (uint64_t{width} * height > uint64_t{1} << 32) return Fail(error, "it has more pixels than this reader takes");
     if (!IsDefined(data[9], data[8])) return Fail(error, "its header names a colour type and depth PNG does not have");
     if (data[10] != 0 || data[11] != 0 || data[12] > 1)
         return Fail(error, "its header names a compression, filter or interlace method PNG does not have");

@@ -3,6 +3,7 @@
 #include "PngFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -190,6 +191,8 @@ bool DecodePngPixels(const PngLayout &layout, std::span<uint8_t> inflated, Decod
                      std::string *error) {
     const PngHeader &h = layout.header;
     if (inflated.size() < layout.inflatedSize) return Fail(error, "its pixel data ends early (it is truncated)");
+    if (uint64_t{static_cast<uint32_t>(h.width)} * static_cast<uint32_t>(h.height) > SIZE_MAX / 4)
+        return Fail(error, "there is not enough memory for a picture of this size");
     const std::size_t pixels = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height);
     RowConverter converter(layout);
     DecodedPicture result;

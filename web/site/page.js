@@ -164,7 +164,7 @@ function setState(state, message = '', error = false) {
 
 function updateButtons() {
   ui.paint.disabled = !picture || !current || busy === 'decoding';
-  ui.download.disabled = !result || busy === 'encoding';
+  ui.download.disabled = !result || busy !== '';
   ui.copy.disabled = !result;
   const stale = result && current && JSON.stringify(snapshot()) !== JSON.stringify(result.settings);
   ui.stale.hidden = !stale;
