@@ -6,3 +6,5 @@
 # (tools/web.sh build does this.) Emscripten's linker runs its optimizer under node, which finds
 # Debian's acorn only with NODE_PATH=/usr/share/nodejs in the environment of the build.
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+# web/CMakeLists.txt builds the page only for a browser.
+set(MORVALEN_BROWSER ON)
