@@ -152,7 +152,7 @@ class Painter {
 let painter = null;
 let comparison = null;
 let picture = null;  // {name, width, height, rgba, alpha16, kept, decoder}
-let result = null;   // {rgba, settings, png}
+let result = null;   // {rgba, settings, itemList, readsContours, message, png}: what was painted, and how
 let busy = '';       // 'decoding', 'painting', 'encoding' or ''
 let latest = 0;      // the last job started: a job overtaken by a newer one leaves the page alone
 
@@ -191,6 +191,7 @@ async function openFile(file) {
   try {
     const bytes = await file.arrayBuffer();
     const decoded = await painter.request('decode', {bytes}, [bytes]);
+    if (job !== latest) return;
     picture = {...decoded, name: file.name};
     result = null;
     comparison.showBefore(imageData(picture.rgba, picture.width, picture.height));
@@ -215,7 +216,8 @@ async function paint() {
   if (busy) painter.restart();
   const job = ++latest;
   const settings = snapshot();
-  const run = {look: current.look, items: current.items, seed: current.seed};
+  const used = current;
+  const run = {look: used.look, items: used.items, seed: used.seed};
   busy = 'painting';
   setState('painting', '');
   ui.progress.hidden = false;
@@ -231,8 +233,9 @@ async function paint() {
         const seconds = ((performance.now() - started) / 1000).toFixed(1);
         ui.progressText.textContent = `${STAGES[progress.stage]} ${Math.floor(progress.fraction * 100)} %, ${seconds} s`;
       });
+    if (job !== latest) return;
     const message = `Painted in ${(painted.milliseconds / 1000).toFixed(2)} s with seed ${painted.seed}.`;
-    result = {rgba: painted.rgba, settings, png: null, readsContours: current.readsContours, itemList: current.itemList,
+    result = {rgba: painted.rgba, settings, png: null, readsContours: used.readsContours, itemList: used.itemList,
       message};
     comparison.showAfter(imageData(painted.rgba, picture.width, picture.height));
     document.body.dataset.paintMilliseconds = painted.milliseconds.toFixed(0);
