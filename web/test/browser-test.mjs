@@ -162,7 +162,7 @@ async function checks(page, browser) {
     expect(rules === 13, `${rules} rule items`);
   });
 
-  await check('a photo with a look, a seed and a control paints what morvalen-host --batch paints', async () => {
+  await check('a photo with a look, a seed and a control paints what morvalen-host --batch paints; the divider follows the keys', async () => {
     await openPicture(page, sample);
     expect(await state(page) === 'ready', await text(page, '#status'));
     await setValue(page, '#look', 'impasto');
@@ -173,6 +173,12 @@ async function checks(page, browser) {
       const {data} = await page.send('Page.captureScreenshot', {format: 'png'});
       writeFileSync(options.screenshot, Buffer.from(data, 'base64'));
     }
+    const divider = `document.querySelector('.divider').getAttribute('aria-valuenow')`;
+    await page.evaluate(`document.querySelector('.divider').focus()`);
+    await page.press('Home', {keyCode: 36});
+    const atHome = await page.evaluate(divider);
+    await page.press('ArrowRight', {keyCode: 39});
+    expect(atHome === '0' && await page.evaluate(divider) === '2', 'the divider does not follow the keys');
     const command = await text(page, '#command');
     for (const part of ['morvalen-host --batch chelsea.png -o chelsea-morvalen.png', '--preset impasto',
       '--set trackBranchProb=70', '--seed 7'])
