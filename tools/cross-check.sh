@@ -115,7 +115,7 @@ build_engine() { # TARGET WITH_TESTS
   fi
   choose_target "$1"
   cmake -S . -B "$dir/engine" -G Ninja "${cmake_target[@]}" -DCMAKE_BUILD_TYPE=Release -DMORVALEN_WERROR=ON \
-    -DMORVALEN_WITH_QT=OFF -DMORVALEN_BENCHMARKS=OFF -DMORVALEN_TESTS="$2" -DCMAKE_INSTALL_PREFIX="$dir/prefix" \
+    -DMORVALEN_WITH_QT=OFF -DMORVALEN_GEGL=OFF -DMORVALEN_BENCHMARKS=OFF -DMORVALEN_TESTS="$2" -DCMAKE_INSTALL_PREFIX="$dir/prefix" \
     "${extra[@]}" >/dev/null
   cmake --build "$dir/engine"
   cmake --install "$dir/engine" >/dev/null
