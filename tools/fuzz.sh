@@ -16,8 +16,8 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build-fuzz/artifacts
 # The picture decoders are Qt's and carry no coverage feedback: keep the seed files to mutate.
-declare -A options=([fuzz_engine]="" [fuzz_settings]="-max_len=4096" [fuzz_gimp_procedure]="-max_len=4096" [fuzz_module]="" [fuzz_picture_file]="-keep_seed=1 -max_len=65536")
-for target in fuzz_engine fuzz_settings fuzz_gimp_procedure fuzz_module fuzz_picture_file; do
+declare -A options=([fuzz_engine]="" [fuzz_settings]="-max_len=4096" [fuzz_gimp_procedure]="-max_len=4096" [fuzz_web_png]="-max_len=65536" [fuzz_module]="" [fuzz_picture_file]="-keep_seed=1 -max_len=65536")
+for target in fuzz_engine fuzz_settings fuzz_gimp_procedure fuzz_web_png fuzz_module fuzz_picture_file; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "fuzz: $target for ${seconds} s" >&2
   # shellcheck disable=SC2086
