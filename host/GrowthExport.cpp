@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -118,10 +119,13 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     path->setObjectName(QStringLiteral("growthFile"));
     path->setMinimumWidth(320);
     auto *browse = new QPushButton(QObject::tr("Browse..."), &dialog);
-    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path] {
+    QString confirmed;  // a file the file dialog has already asked about replacing
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, path, &confirmed] {
         const QString chosen = QFileDialog::getSaveFileName(&dialog, QObject::tr("Export growth animation"),
                                                             path->text(), QObject::tr("Animated WebP (*.webp)"));
-        if (!chosen.isEmpty()) path->setText(WithWebpSuffix(chosen));
+        if (chosen.isEmpty()) return;
+        path->setText(WithWebpSuffix(chosen));
+        confirmed = chosen == path->text() ? chosen : QString();
     });
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(path);
@@ -147,7 +151,16 @@ std::optional<GrowthExportRequest> AskGrowthExport(QWidget *parent, const Growth
     form->addRow(QObject::tr("&Quality:"), quality);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // A file typed in, or kept from the last export, is replaced only when the user says so.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, path, &confirmed] {
+        const QString target = WithWebpSuffix(path->text().trimmed());
+        if (target != confirmed && QFileInfo::exists(target) &&
+            QMessageBox::question(&dialog, QObject::tr("Export growth animation"),
+                                  QObject::tr("%1 already exists. Replace it?").arg(QFileInfo(target).fileName()),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     const auto updateOk = [buttons, path] {
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!path->text().trimmed().isEmpty());
@@ -170,8 +183,8 @@ GrowthExportResult ExportGrowth(QWidget *toolWindow, HostSession &session, const
         result.error = QObject::tr("there is no picture to paint");
         return result;
     }
-    // A file that cannot be written is found before the runs, not after them. The user chose it
-    // in a file dialog, which asked before replacing a file.
+    // A file that cannot be written is found before the runs, not after them. The export dialog
+    // asked before replacing a file.
     if (TargetSet targets(true); !targets.AddFile(request.path, QObject::tr("the animation"), true, &result.error))
         return result;
     const SeedForExport seed(toolWindow);

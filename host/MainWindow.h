@@ -167,6 +167,7 @@ private:
     EditorState kept_;                  // what the settings file holds
     bool settingsReported_ = false;     // a problem with the settings file was told
     GrowthExportRequest growthExport_;  // the export dialog's last answers
+    QString growthExportOf_;            // the picture they were given for
     bool exporting_ = false;
 
     PictureView *view_ = nullptr;

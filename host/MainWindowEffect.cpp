@@ -161,10 +161,14 @@ void MainWindow::CopyCommandLine() {
 void MainWindow::ChooseAndExportGrowth() {
     if (session_.Picture().isNull()) return;
     GrowthExportRequest proposed = growthExport_;
+    const QFileInfo original(originalPath_.isEmpty() ? QStringLiteral("growth.png") : originalPath_);
+    const QString name = original.completeBaseName() + QStringLiteral("-growth.webp");
     if (proposed.path.isEmpty()) {
-        const QFileInfo original(originalPath_.isEmpty() ? QStringLiteral("growth.png") : originalPath_);
-        proposed.path = original.dir().filePath(original.completeBaseName() + QStringLiteral("-growth.webp"));
+        proposed.path = original.dir().filePath(name);
         proposed.quality = writeOptions_.quality;
+    } else if (growthExportOf_ != originalPath_) {
+        // Another picture: its own name, in the folder of the last export.
+        proposed.path = QFileInfo(proposed.path).dir().filePath(name);
     }
     if (const std::optional<GrowthExportRequest> request = AskGrowthExport(DialogParent(), proposed, GrowthStarts()))
         ExportGrowth(*request);
@@ -182,6 +186,7 @@ bool MainWindow::ExportGrowth(const GrowthExportRequest &request) {
     const QList<GrowthStart> starts = GrowthStarts();
     const QImage start = starts.value(request.start, starts.first()).picture;
     growthExport_ = request;
+    growthExportOf_ = originalPath_;
     exporting_ = true;
     const GrowthExportResult result = host::ExportGrowth(toolWindow_, session_, start, request, DialogParent());
     exporting_ = false;

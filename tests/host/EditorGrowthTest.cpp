@@ -12,15 +12,20 @@
 
 #include <QAbstractButton>
 #include <QColorSpace>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +142,55 @@ TEST_F(EditorGrowthExport, WritesTheFramesAskedForEndingInWhatRunPaints) {
     ASSERT_TRUE(OpenEffectAndRun());
     EXPECT_EQ(Rgb(Current()), frames.last());
     EXPECT_NE(editor->View()->grab().toImage(), before.shown) << "the editor no longer hears of runs";
+}
+
+// A file typed into the export dialog (or kept from the last export) is replaced only when the
+// user says so; the next picture gets a name of its own, not the last picture's.
+TEST_F(EditorGrowthExport, AsksBeforeReplacingAFileAndNamesTheFileAfterThePicture) {
+    PrepareDocument(48, 32, {QStringLiteral("edItera=20")});
+    const QString old = dir.filePath(QStringLiteral("old.webp"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+    }
+    QAction *exportGrowth = FindAction(QStringLiteral("Export growth animation..."));
+    ASSERT_NE(exportGrowth, nullptr);
+    const auto typeAndOk = [&old](QWidget *dialog) {
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("growthFile"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        if (!file || !buttons) return dialog->close();
+        file->setText(old);
+        // Clicked from the dialog's own loop: the question it asks is answered from there.
+        QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click);
+        return true;
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        std::vector<DialogAnswer::Act> acts = {[&](QWidget *dialog) { typeAndOk(dialog); },
+                                               DialogAnswer::Click(replace ? QMessageBox::Yes : QMessageBox::No)};
+        if (!replace) acts.push_back([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+        DialogAnswer answer(std::move(acts));
+        exportGrowth->trigger();
+        ASSERT_EQ(answer.Answered(), replace ? 2 : 3);
+        const QByteArray held = host_testing::ReadFile(old);
+        if (replace) {
+            EXPECT_GE(host_testing::DecodeAnimation(held).size(), 2);
+        } else {
+            EXPECT_EQ(held, QByteArray("keep")) << "No kept the file";
+        }
+    }
+
+    {
+        DialogAnswer discard = DialogAnswer::Next(QMessageBox::Discard);  // the runs are not saved
+        ASSERT_TRUE(editor->OpenPicture(WritePicture(QStringLiteral("other.png"), 16, 16)));
+    }
+    QString proposed;
+    DialogAnswer answer({[&proposed](QWidget *dialog) {
+        if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("growthFile"))) proposed = file->text();
+        QMetaObject::invokeMethod(dialog, "reject");
+    }});
+    exportGrowth->trigger();
+    EXPECT_EQ(proposed, dir.filePath(QStringLiteral("other-growth.webp")));
 }
 
 // After a Run the export animates the effect on the picture the run started from, never a second
