@@ -1,6 +1,8 @@
 // TMultiSlider: construction, properties and geometry.
 #include "Multislider.h"
 
+#include "AppMessageHook.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -15,6 +17,15 @@ TMultiSlider::TMultiSlider(QWidget *parent) : QWidget(parent) {
 }
 
 TMultiSlider::~TMultiSlider() { ReleaseApplicationHook(); }
+
+// Gives the application hook back to whoever had it before this control took it; does nothing
+// when the control does not hold it (someone else has set a hook since). The focus handling
+// (MultisliderInput.cpp) takes the hook; the control gives it back on losing the focus and when
+// it is destroyed, so the giving back lives here with the control's lifetime.
+void TMultiSlider::ReleaseApplicationHook() {
+    if (ApplicationMessageHook() == this) SetApplicationMessageHook(FSavedAppMessage);
+    FSavedAppMessage = nullptr;
+}
 
 void TMultiSlider::SetDProperty(int Index, double Value) {
     switch (Index) {

@@ -14,6 +14,12 @@
 //   tests and the keyboard step use what the last paint left.
 // - The signals OnChange, OnMousePressed and OnMouseReleased carry the control as Sender.
 // - Colours are toolkit colours (TColor.h); system colours resolve through the widget's palette.
+//
+// The class is written in three files whose calls run one way: Multislider.cpp (construction,
+// properties, geometry and the hook's release) calls neither of the others; MultisliderPaint.cpp
+// paints from the properties and geometry and leaves the thumb rectangles; MultisliderInput.cpp
+// (keys, mouse, focus) reads those rectangles and the geometry, writes properties and asks for a
+// repaint. Nothing below input calls up into it.
 #ifndef MORVALEN_CONTROLS_MULTISLIDER_H
 #define MORVALEN_CONTROLS_MULTISLIDER_H
 

@@ -87,13 +87,6 @@ void TMultiSlider::AppMessageHandler(QEvent *Message, bool &Handled) {
     Handled = key == 0;
 }
 
-// Gives the application hook back to whoever had it before this control took it; does nothing
-// when the control does not hold it (someone else has set a hook since).
-void TMultiSlider::ReleaseApplicationHook() {
-    if (ApplicationMessageHook() == this) SetApplicationMessageHook(FSavedAppMessage);
-    FSavedAppMessage = nullptr;
-}
-
 // ---- Keyboard ----
 
 void TMultiSlider::KeyDown(int &Key, Qt::KeyboardModifiers Shift) {

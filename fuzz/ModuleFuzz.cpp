@@ -5,7 +5,7 @@
 // request. Every buffer the host hands over is allocated exactly as large as the host claims it
 // is, so that any access outside it is caught; only claims the module cannot check are kept
 // honest (a one-row tile is as wide as it says).
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

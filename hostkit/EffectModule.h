@@ -4,7 +4,7 @@
 #ifndef MORVALEN_HOST_EFFECT_MODULE_H
 #define MORVALEN_HOST_EFFECT_MODULE_H
 
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QLibrary>
 #include <QString>

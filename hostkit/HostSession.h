@@ -12,8 +12,8 @@
 #ifndef MORVALEN_HOST_HOST_SESSION_H
 #define MORVALEN_HOST_HOST_SESSION_H
 
-#include "HostProtocol.h"
 #include "HostWorkImage.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QImage>
 

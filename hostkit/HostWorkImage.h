@@ -10,7 +10,7 @@
 #ifndef MORVALEN_HOST_WORK_IMAGE_H
 #define MORVALEN_HOST_WORK_IMAGE_H
 
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QImage>
 

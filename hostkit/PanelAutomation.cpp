@@ -1,13 +1,13 @@
 // Setting the tool window's controls by name through their ordinary Qt API.
 #include "PanelAutomation.h"
 
+#include "ControlFacts.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
-#include <QDialog>
 #include <QDoubleSpinBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -237,12 +238,7 @@ bool ParseItemList(const QString &text, int count, QList<int> *items, QString *e
     return true;
 }
 
-bool IsSemaphoreShape(const QObject *object) {
-    static const QRegularExpression name(QStringLiteral("^Shape[1-9][0-9]*$"));
-    return name.match(object->objectName()).hasMatch() && HasProperty(object, "Tag");
-}
-
-bool SetRange(QObject *slider, const QString &text, QString *error) {
+bool SetRange(QObject *slider, const ControlFacts &facts, const QString &text, QString *error) {
     const QString control = slider->objectName();
     const QStringList parts = text.split(QLatin1Char(':'));
     bool okLow = false, okHigh = false;
@@ -252,10 +248,9 @@ bool SetRange(QObject *slider, const QString &text, QString *error) {
         *error = QStringLiteral("%1 takes LOW:HIGH with LOW <= HIGH, not '%2'").arg(control, text);
         return false;
     }
-    if (HasProperty(slider, "PosMin") && HasProperty(slider, "PosMax")) {
-        const double min = slider->property("PosMin").toDouble(), max = slider->property("PosMax").toDouble();
-        if (!CheckRange(control, low, min, max, error) || !CheckRange(control, high, min, max, error)) return false;
-    }
+    if (!CheckRange(control, low, facts.minimum, facts.maximum, error) ||
+        !CheckRange(control, high, facts.minimum, facts.maximum, error))
+        return false;
     // Move the thumb first that the other one would otherwise run into.
     const bool rightFirst = low > slider->property("PosRight").toDouble();
     const QString lowText = parts[0].trimmed(), highText = parts[1].trimmed();
@@ -266,20 +261,31 @@ bool SetRange(QObject *slider, const QString &text, QString *error) {
            WriteProperty(slider, QStringLiteral("PosRight"), highText, error);
 }
 
-bool SetNumber(QObject *object, const QString &text, QString *error) {
+bool SetNumber(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
     auto *spin = static_cast<QSpinBox *>(object);
     qlonglong value = 0;
     if (!ParseInteger(text, &value)) {
         *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(spin->objectName(), text);
         return false;
     }
-    if (!CheckRange(spin->objectName(), static_cast<double>(value), spin->minimum(), spin->maximum(), error))
+    if (!CheckRange(spin->objectName(), static_cast<double>(value), facts.minimum, facts.maximum, error)) return false;
+    if (!std::in_range<int>(value)) {
+        *error = QStringLiteral("%1: %2 is out of range").arg(spin->objectName(), text.trimmed());
         return false;
+    }
+    // A spin box that holds another value than it was given has a narrower range than its facts
+    // (a host may have written its minimum or maximum): say so rather than keep the clamped value.
     spin->setValue(static_cast<int>(value));
+    if (spin->value() != value) {
+        *error = QStringLiteral("%1 does not take %2 (it holds %3)")
+                     .arg(spin->objectName(), text.trimmed())
+                     .arg(spin->value());
+        return false;
+    }
     return true;
 }
 
-bool SetDecimal(QObject *object, const QString &text, QString *error) {
+bool SetDecimal(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
     auto *spin = static_cast<QDoubleSpinBox *>(object);
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
@@ -287,13 +293,14 @@ bool SetDecimal(QObject *object, const QString &text, QString *error) {
         *error = QStringLiteral("%1 takes a number, not '%2'").arg(spin->objectName(), text);
         return false;
     }
-    if (!CheckRange(spin->objectName(), value, spin->minimum(), spin->maximum(), error)) return false;
+    if (!CheckRange(spin->objectName(), value, facts.minimum, facts.maximum, error)) return false;
+    // The spin box rounds to its decimals, which is what a user typing the number gets.
     spin->setValue(value);
     return true;
 }
 
 // A check box, or a radio button turned on.
-bool SetCheckable(QObject *object, const QString &text, QString *error) {
+bool SetCheckable(QObject *object, const ControlFacts &, const QString &text, QString *error) {
     auto *button = static_cast<QAbstractButton *>(object);
     bool checked = false;
     if (!ParseFlag(text, &checked)) {
@@ -309,30 +316,30 @@ bool SetCheckable(QObject *object, const QString &text, QString *error) {
     return true;
 }
 
-bool SetChoice(QObject *object, const QString &text, QString *error) {
+bool SetChoice(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
     auto *combo = static_cast<QComboBox *>(object);
     qlonglong index = 0;
     if (!ParseInteger(text, &index)) {
         *error = QStringLiteral("%1 takes an item index, not '%2'").arg(combo->objectName(), text);
         return false;
     }
-    if (!CheckRange(combo->objectName(), static_cast<double>(index), 0, combo->count() - 1, error)) return false;
+    if (!CheckRange(combo->objectName(), static_cast<double>(index), facts.minimum, facts.maximum, error)) return false;
     combo->setCurrentIndex(static_cast<int>(index));
     return true;
 }
 
 // The checked items of the rule list.
-bool SetRuleList(QObject *object, const QString &text, QString *error) {
+bool SetRuleList(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
     auto *list = static_cast<QListWidget *>(object);
     QList<int> items;
-    if (!ParseItemList(text, list->count(), &items, error)) return false;
+    if (!ParseItemList(text, static_cast<int>(facts.maximum) + 1, &items, error)) return false;
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(items.contains(i) ? Qt::Checked : Qt::Unchecked);
     return true;
 }
 
 // The edit's text, which its mask or validator must take as it is.
-bool SetText(QObject *object, const QString &text, QString *error) {
+bool SetText(QObject *object, const ControlFacts &, const QString &text, QString *error) {
     auto *edit = static_cast<QLineEdit *>(object);
     edit->setText(text);
     if (edit->text().trimmed() != text.trimmed() || !edit->hasAcceptableInput()) {
@@ -342,12 +349,8 @@ bool SetText(QObject *object, const QString &text, QString *error) {
     return true;
 }
 
-bool SetBrushColour(QObject *object, const QString &text, QString *error) {
-    return WriteProperty(object, QStringLiteral("BrushColor"), text, error);
-}
-
 // A growth semaphore opens or closes for the selected rule.
-bool SetSemaphore(QObject *object, const QString &text, QString *error) {
+bool SetSemaphore(QObject *object, const ControlFacts &, const QString &text, QString *error) {
     bool open = false;
     if (!ParseFlag(text, &open)) {
         *error = QStringLiteral("%1 takes 0 (closed) or 1 (open), not '%2'").arg(object->objectName(), text);
@@ -363,8 +366,9 @@ bool SetSemaphore(QObject *object, const QString &text, QString *error) {
     return true;
 }
 
-// The colour property of a colour picker, or null.
+// A shape's brush (the toolkit's colour word), else a colour picker's colour property.
 const char *ColourPropertyOf(const QObject *object) {
+    if (HasProperty(object, "BrushColor")) return "BrushColor";
     for (const char *name : {"color", "currentColor"}) {
         const int index = object->metaObject()->indexOfProperty(name);
         if (index >= 0 && object->metaObject()->property(index).metaType().id() == QMetaType::QColor) return name;
@@ -372,75 +376,55 @@ const char *ColourPropertyOf(const QObject *object) {
     return nullptr;
 }
 
-bool SetColour(QObject *object, const QString &text, QString *error) {
-    return WriteProperty(object, QString::fromLatin1(ColourPropertyOf(object)), text, error);
+bool SetNothing(QObject *object, const ControlFacts &, const QString &, QString *error);
+
+// A shape takes only a colour written #RRGGBB; the property itself takes the toolkit's colour word
+// too, through NAME.BrushColor=VALUE.
+bool SetColour(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
+    const char *property = ColourPropertyOf(object);
+    if (qstrcmp(property, "BrushColor") == 0 && !text.trimmed().startsWith(QLatin1Char('#')))
+        return SetNothing(object, facts, text, error);
+    return WriteProperty(object, QString::fromLatin1(property), text, error);
 }
 
 // Any other control with a whole-number value, such as a track bar.
-bool SetValue(QObject *object, const QString &text, QString *error) {
+bool SetValue(QObject *object, const ControlFacts &facts, const QString &text, QString *error) {
     const QString control = object->objectName();
     qlonglong value = 0;
     if (!ParseInteger(text, &value)) {
         *error = QStringLiteral("%1 takes a whole number, not '%2'").arg(control, text);
         return false;
     }
-    if (HasProperty(object, "minimum") && HasProperty(object, "maximum") &&
-        !CheckRange(control, static_cast<double>(value), object->property("minimum").toDouble(),
-                    object->property("maximum").toDouble(), error))
-        return false;
+    if (!CheckRange(control, static_cast<double>(value), facts.minimum, facts.maximum, error)) return false;
     return WriteProperty(object, QStringLiteral("value"), text, error);
 }
 
-template <class Widget>
-bool IsA(const QObject *object, const QString &) {
-    return qobject_cast<const Widget *>(object) != nullptr;
-}
-
-bool IsCheckable(const QObject *object, const QString &) {
-    auto *button = qobject_cast<const QAbstractButton *>(object);
-    return button != nullptr && button->isCheckable();
-}
-
-bool IsRange(const QObject *object, const QString &) {
-    return HasProperty(object, "PosLeft") && HasProperty(object, "PosRight");
-}
-
-// A shape takes a colour for its brush; it takes 0 or 1 when it is a growth semaphore.
-bool IsColourForShape(const QObject *object, const QString &text) {
-    return HasProperty(object, "BrushColor") && text.trimmed().startsWith(QLatin1Char('#'));
-}
-
-bool IsSemaphore(const QObject *object, const QString &) { return IsSemaphoreShape(object); }
-
-bool IsColourPicker(const QObject *object, const QString &) { return ColourPropertyOf(object) != nullptr; }
-
-bool HasValue(const QObject *object, const QString &) { return HasProperty(object, "value"); }
-
-// How a control is set by value, by its kind: the first entry that takes the control (and the
-// text) sets it, through the control's own API where it has one.
-constexpr struct {
-    bool (*takes)(const QObject *object, const QString &text);
-    bool (*set)(QObject *object, const QString &text, QString *error);
-} kSetters[] = {
-    {IsA<QSpinBox>, SetNumber},
-    {IsA<QDoubleSpinBox>, SetDecimal},
-    {IsCheckable, SetCheckable},
-    {IsA<QComboBox>, SetChoice},
-    {IsA<QListWidget>, SetRuleList},
-    {IsA<QLineEdit>, SetText},
-    {IsRange, SetRange},
-    {IsColourForShape, SetBrushColour},
-    {IsSemaphore, SetSemaphore},
-    {IsColourPicker, SetColour},
-    {HasValue, SetValue},
-};
-
-bool SetByKind(QObject *object, const QString &text, QString *error) {
-    for (const auto &setter : kSetters)
-        if (setter.takes(object, text)) return setter.set(object, text, error);
+bool SetNothing(QObject *object, const ControlFacts &, const QString &, QString *error) {
     *error = QStringLiteral("control %1 (%2) cannot be set by value; use %1.PROPERTY=VALUE")
                  .arg(object->objectName(), QString::fromLatin1(object->metaObject()->className()));
     return false;
+}
+
+using Setter = bool (*)(QObject *object, const ControlFacts &facts, const QString &text, QString *error);
+
+// How a control of each kind is set by value: through the control's own API where it has one.
+Setter SetterFor(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::None:
+        case ControlKind::Button: return SetNothing;
+        case ControlKind::Number: return SetNumber;
+        case ControlKind::Decimal: return SetDecimal;
+        case ControlKind::Toggle:
+        case ControlKind::Radio: return SetCheckable;
+        case ControlKind::Choice: return SetChoice;
+        case ControlKind::RuleList: return SetRuleList;
+        case ControlKind::Text: return SetText;
+        case ControlKind::Range: return SetRange;
+        case ControlKind::Semaphore: return SetSemaphore;
+        case ControlKind::Colour: return SetColour;
+        case ControlKind::Value: return SetValue;
+    }
+    return SetNothing;
 }
 
 }  // namespace
@@ -477,7 +461,13 @@ bool PanelAutomation::Set(const QString &assignment, QString *error) {
         return false;
     }
     if (dot >= 0) return WriteProperty(control, target.mid(dot + 1), value, error);
-    return SetByKind(control, value, error);
+    const ControlFacts facts = FactsOf(control, FollowsTable());
+    return SetterFor(facts.kind)(control, facts, value, error);
+}
+
+bool PanelAutomation::FollowsTable() const {
+    if (!followsTable_.has_value()) followsTable_ = FollowsControlTable(window_);
+    return *followsTable_;
 }
 
 bool PanelAutomation::SetSeed(qint64 seed, QString *error) {
@@ -509,54 +499,11 @@ QString PanelAutomation::TimeText() const {
 }
 
 QStringList PanelAutomation::Settings() const {
+    QList<PanelSetting> settings = ReadOwnSettings(window_);
+    std::sort(settings.begin(), settings.end(),
+              [](const PanelSetting &a, const PanelSetting &b) { return a.name < b.name; });
     QStringList items;
-    if (window_.isNull()) return items;
-    QList<QWidget *> widgets = window_->findChildren<QWidget *>();
-    std::sort(widgets.begin(), widgets.end(),
-              [](const QWidget *a, const QWidget *b) { return a->objectName() < b->objectName(); });
-    QHash<QString, int> uses;
-    for (const QWidget *widget : widgets) ++uses[widget->objectName()];
-    for (const QWidget *widget : widgets) {
-        const QString name = widget->objectName();
-        // Only controls a name finds, and none inside a dialog of the window's own.
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || uses.value(name) > 1) continue;
-        bool inDialog = false;
-        for (const QWidget *parent = widget->parentWidget(); parent != nullptr && parent != window_;
-             parent = parent->parentWidget())
-            inDialog |= qobject_cast<const QDialog *>(parent) != nullptr;
-        if (inDialog || qobject_cast<const QDialog *>(widget) != nullptr) continue;
-        QString value;
-        if (auto *spin = qobject_cast<const QSpinBox *>(widget)) {
-            value = QString::number(spin->value());
-        } else if (auto *spin = qobject_cast<const QDoubleSpinBox *>(widget)) {
-            value = QString::number(spin->value(), 'g', 17);
-        } else if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
-            // A radio button is set by turning on the checked one of its group.
-            if (!button->isCheckable() || (button->autoExclusive() && !button->isChecked())) continue;
-            value = button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        } else if (auto *combo = qobject_cast<const QComboBox *>(widget)) {
-            value = QString::number(combo->currentIndex());
-        } else if (auto *list = qobject_cast<const QListWidget *>(widget)) {
-            QStringList checked;
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->checkState() == Qt::Checked) checked << QString::number(i);
-            value = checked.isEmpty() ? QStringLiteral("none") : checked.join(QLatin1Char(','));
-        } else if (auto *edit = qobject_cast<const QLineEdit *>(widget)) {
-            value = edit->text();
-        } else if (HasProperty(widget, "PosLeft") && HasProperty(widget, "PosRight")) {
-            value = QStringLiteral("%1:%2").arg(widget->property("PosLeft").toString(),
-                                                widget->property("PosRight").toString());
-        } else if (IsSemaphoreShape(widget) || HasProperty(widget, "BrushColor")) {
-            continue;
-        } else {
-            for (const char *property : {"color", "currentColor"})
-                if (value.isEmpty() && widget->property(property).metaType().id() == QMetaType::QColor)
-                    value = widget->property(property).value<QColor>().name();
-            if (value.isEmpty() && HasProperty(widget, "value")) value = widget->property("value").toString();
-            if (value.isEmpty()) continue;
-        }
-        items << name + QLatin1Char('=') + value;
-    }
+    for (const PanelSetting &setting : settings) items << setting.name + QLatin1Char('=') + setting.value;
     return items;
 }
 

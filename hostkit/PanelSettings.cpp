@@ -61,9 +61,9 @@ ControlKind KindOf(const QObject *control) {
 }
 
 bool BelongsToRuleItem(const QObject *control) {
-    const QString name = control->objectName();
-    return KindOf(control) == ControlKind::Semaphore || name == QLatin1String("shpInfectColor") ||
-           name == QLatin1String("chkUseSingleColor");
+    if (KindOf(control) == ControlKind::Semaphore) return true;
+    const morvalen::effect::Control *row = morvalen::effect::FindControl(control->objectName().toStdString());
+    return row != nullptr && row->perRuleItem;
 }
 
 QList<QWidget *> WindowControls(QWidget *window) {
@@ -132,20 +132,23 @@ QString SettingValue(const QObject *control) {
     return QString();
 }
 
-QList<PanelSetting> ReadSettings(QWidget *window) {
+QList<PanelSetting> ReadOwnSettings(QWidget *window) {
     QList<PanelSetting> settings;
-    const QList<QWidget *> controls = WindowControls(window);
-    QList<QWidget *> ruleControls;
-    for (QWidget *control : controls) {
-        if (BelongsToRuleItem(control)) {
-            ruleControls << control;
-            continue;
-        }
+    for (QWidget *control : WindowControls(window)) {
+        if (BelongsToRuleItem(control)) continue;
         const ControlKind kind = KindOf(control);
         const QString value = SettingValue(control);
         if (kind == ControlKind::Button || (kind == ControlKind::Radio && value.isEmpty())) continue;
         settings.append({-1, control->objectName(), value});
     }
+    return settings;
+}
+
+QList<PanelSetting> ReadSettings(QWidget *window) {
+    QList<PanelSetting> settings = ReadOwnSettings(window);
+    QList<QWidget *> ruleControls;
+    for (QWidget *control : WindowControls(window))
+        if (BelongsToRuleItem(control)) ruleControls << control;
     auto *list = window == nullptr ? nullptr : window->findChild<QListWidget *>(QLatin1String(kRuleListName));
     if (list == nullptr) return settings;
     const int selected = list->currentRow();

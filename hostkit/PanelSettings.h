@@ -6,6 +6,8 @@
 #ifndef MORVALEN_HOST_PANEL_SETTINGS_H
 #define MORVALEN_HOST_PANEL_SETTINGS_H
 
+#include "morvalen/EffectControls.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -32,13 +34,14 @@ enum class ControlKind {
 
 ControlKind KindOf(const QObject *control);
 
-// The controls that stand for the selected rule item: the semaphores, its infection colour and
-// "Use single color". Selecting another item shows that item's settings in them.
+// The controls that stand for the selected rule item: the semaphores, and the controls the
+// control table marks as the rule item's (its infection colour and "Use single color"). Selecting
+// another item shows that item's settings in them.
 bool BelongsToRuleItem(const QObject *control);
 
 // The rule list and the property that selects its item.
 inline constexpr const char *kRuleListName = "listSack";
-inline constexpr const char *kSelectedRuleSetting = "listSack.currentRow";
+inline constexpr const char *kSelectedRuleSetting = morvalen::effect::kSelectedRuleItemSetting.data();
 
 // The controls of the window in its own order, buttons included.
 QList<QWidget *> WindowControls(QWidget *window);
@@ -54,6 +57,10 @@ struct PanelSetting {
 // The value of one control as Set takes it; empty for a button, an unchecked radio button or a
 // control that is no setting.
 QString SettingValue(const QObject *control);
+
+// The window's own settings in window order: radio buttons only where checked, neither buttons
+// nor what belongs to a rule item.
+QList<PanelSetting> ReadOwnSettings(QWidget *window);
 
 // Every setting of the window: its own settings in window order (radio buttons only where
 // checked), then each rule item's settings, then the selected item. The rule items are read by

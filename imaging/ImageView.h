@@ -3,7 +3,7 @@
 #ifndef MORVALEN_IMAGING_IMAGE_VIEW_H
 #define MORVALEN_IMAGING_IMAGE_VIEW_H
 
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,11 +8,11 @@
 #ifndef MORVALEN_PANEL_FRM_MORVALEN_U_H
 #define MORVALEN_PANEL_FRM_MORVALEN_U_H
 
-#include "HostProtocol.h"
 #include "TColor.h"
 #include "morvalen/AutomataSettings.h"
 #include "morvalen/CellAutomata.h"
 #include "morvalen/Effect.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // done where it could not finish. PPI_Shutdown, PPI_Svc and PPI_Execute may also come while the
 // host answers a request: a window shut down then hides at once and is deleted when control is
 // back in the host's event loop, and the handler that sent the request sends nothing more.
-#include "HostProtocol.h"
 #include "frmMorvalenU.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QApplication>
 #include <QPointer>

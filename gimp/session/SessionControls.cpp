@@ -1,8 +1,8 @@
 // The Stop button and the look chooser in the tool window.
 #include "SessionControls.h"
 
-#include "HostProtocol.h"
 #include "morvalen/EffectControls.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 // The image library: every pixel operation the effect uses outside the automaton's own loops,
-// over WorkImage headers (see plugin/HostProtocol.h for the header layout).
+// over WorkImage headers (see morvalen/HostProtocol.h for the header layout).
 //
 // What holds for every operation here:
 // - Rows are counted in storage order: row 0 is the row at `imageData`, coordinates are
@@ -21,7 +21,7 @@
 #ifndef MORVALEN_IMAGING_IMAGE_LIBRARY_H
 #define MORVALEN_IMAGING_IMAGE_LIBRARY_H
 
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 // Settings::Set against the tool window's own controls set by name (what morvalen-host --set did
 // before the library): the same items are taken or refused, with the same words, and the taken
 // ones leave the window and the settings holding the same values.
+#include "ControlFacts.h"
 #include "PanelAutomation.h"
 #include "PanelSettings.h"
 #include "frmMorvalenU.h"
@@ -210,3 +211,24 @@ TEST(SetAgainstWindow, RefusedItemsGiveTheWindowsWords) {
 }
 
 }  // namespace
+
+// A host sets this window by the table's facts, and any other window by its widgets': a window
+// that no longer matches the table (a control renamed) is no longer taken for the table's.
+TEST(SetAgainstWindow, TheTableSpeaksForThisWindowOnly) {
+    TfrmMorvalen window;
+    EXPECT_TRUE(host::FollowsControlTable(&window));
+    auto *list = window.findChild<QWidget *>(QStringLiteral("listSack"));
+    const host::ControlFacts facts = host::FactsOf(list, true);
+    EXPECT_EQ(facts.kind, host::ControlKind::RuleList);
+    EXPECT_EQ(facts.maximum, static_cast<double>(effect::FindControl("listSack")->choices.size() - 1));
+
+    // A spin box narrowed by a host's property write refuses what it would otherwise clamp.
+    host::PanelAutomation panel(&window);
+    QString error;
+    ASSERT_TRUE(panel.Set(QStringLiteral("edItera.maximum=50"), &error)) << error.toStdString();
+    EXPECT_FALSE(panel.Set(QStringLiteral("edItera=60"), &error));
+    EXPECT_EQ(error, QStringLiteral("edItera does not take 60 (it holds 50)"));
+
+    window.findChild<QWidget *>(QStringLiteral("edRadius"))->setObjectName(QStringLiteral("edSomethingElse"));
+    EXPECT_FALSE(host::FollowsControlTable(&window));
+}

@@ -4,7 +4,7 @@
 // picture (or paints the contour map into it when the host has one). Built three ways: complete,
 // without PPI_Svc (FAKE_WITHOUT_SVC) and reporting another protocol version (FAKE_VERSION). With
 // FAKE_MODULE_RUN_MS set, a run takes that many milliseconds, for tests of what happens meanwhile.
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // A host without an application object: the module makes one for its window and takes it away
 // again when the window goes, on PPI_Shutdown as on unloading.
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #ifndef MORVALEN_TESTS_RECORDING_HOST_H
 #define MORVALEN_TESTS_RECORDING_HOST_H
 
-#include "HostProtocol.h"
 #include "TestPictures.h"
+#include "morvalen/HostProtocol.h"
 #include "morvalen/IplImageUnit.h"
 
 #include <cstdint>

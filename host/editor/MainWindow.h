@@ -1,3 +1,8 @@
+// host/editor/ (morvalen_host_editor): the interactive editor: this window and its pieces (the
+// picture view, the status of a run, the looks menu, keys, placement, the settings it keeps, save
+// names, the guide window, the growth export dialog). It uses hostkit/, host/growth/,
+// host/pictures/ and host/files/, never the batch program.
+//
 // The editor's main window: the picture, File/Edit/View/Effects/Help menus and the module's tool
 // window opened from Effects. What the user set up is kept between sessions in the editor's
 // settings file (EditorSettings.h). MainWindow.cpp holds the window, its menus, files and keys;

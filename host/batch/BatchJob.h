@@ -1,3 +1,8 @@
+// host/batch/ (morvalen_host_batch): the headless program: the command line and its exit codes
+// (CommandLine.h), this job, the output names (OutputPlan.h), the worker processes
+// (WorkerPool.h) and presets on the command line (Looks.h). It uses hostkit/, host/growth/,
+// host/pictures/ and host/files/, never the editor.
+//
 // The headless main job: load the module, open its tool window offscreen, set its controls, then
 // for every input picture click "Run" and save the result. Messages, progress and the module's
 // stage texts go to standard error.

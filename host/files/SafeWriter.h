@@ -1,3 +1,8 @@
+// host/files/ (morvalen_host_files): the host's files on disk, below everything else it writes or
+// reads: names as the system keeps them (FileNames.h), the one safe writer every file goes through
+// (this header), its temporary files (TemporaryFiles.h) and a job's targets checked together
+// (WriteTargets.cpp). Qt Core only; it knows nothing of pictures, the module or the programs.
+//
 // Every file the host's programs write goes through here: batch results, growth animations and
 // frames, presets, the editor's saves and settings files. The rules hold for all of them:
 // - Only regular files are replaced. A folder, fifo, device or socket is refused; a symbolic link

@@ -1,3 +1,8 @@
+// host/pictures/ (morvalen_host_pictures): reading and writing picture files, for the editor, the
+// batch program and the growth animation alike. This header is the room's face; behind it the
+// checks made before a picture is decoded (PictureChecks.h), the PNG and PPM decoders and the PNG
+// encoder. It writes through host/files/ and knows nothing of the module or the programs.
+//
 // Reading and writing picture files for the host: the formats Qt's image plug-ins provide, a
 // pixel budget checked before anything large is decoded, pictures refused whole when their data
 // ends early or is damaged, and writes through the safe writer. Paths are names as FileNames.h holds them; messages

@@ -1,7 +1,7 @@
 // The run display in the status bar.
 #include "RunStatus.h"
 
-#include "HostProtocol.h"
+#include "morvalen/HostProtocol.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,3 +1,7 @@
+// host/growth/ (morvalen_host_growth): the growth animation, shared by the batch program
+// (--animation, --frames) and the editor (its export dialog lives in editor/). It drives a module
+// through hostkit/ and writes through host/pictures/ and host/files/; it includes neither program.
+//
 // The painting as it grows: frames of one seeded run at evenly spaced sweeps, from the seeded
 // picture to the finished one, as PNG files and as an animated WebP.
 //
