@@ -53,7 +53,8 @@ bool Fail(std::string *error, const std::string &path, std::string_view why) {
 }
 
 std::string TooLarge() {
-    return "larger than " + std::to_string(kMaxPresetFileBytes >> 20) + " MB; a preset holds a few kilobytes";
+    return text::Format("larger than %1 MB; a preset holds a few kilobytes",
+                        {std::to_string(kMaxPresetFileBytes >> 20)});
 }
 
 }  // namespace
